@@ -1,0 +1,147 @@
+#include "config/about.h"
+
+#include "platform/Application.h"
+#include "platform/VersionInfo.h"
+#include "platform/Widgets.h"
+#include "ui_about.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+
+TAboutBox* AboutBox = nullptr;
+
+namespace {
+
+// Our own logo: a ring with the letter Z, in the programs' blue.
+QPixmap Logo(QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(3, 3, -3, -3);
+    const qreal side = std::min(area.width(), area.height());
+    const QRectF ring(area.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    p.setPen(QPen(QColor(0, 70, 160), side / 10));
+    p.setBrush(QColor(220, 232, 250));
+    p.drawEllipse(ring);
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setBold(true);
+    font.setPixelSize(static_cast<int>(side * 0.6));
+    p.setFont(font);
+    p.drawText(ring, Qt::AlignCenter, QStringLiteral("Z"));
+    return pixmap;
+}
+
+// The pre-release watermark: a diagonal stamp reading BETA.
+QPixmap BetaStamp() {
+    QPixmap pixmap(130, 66);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(65, 33);
+    p.rotate(-15);
+    const QColor ink(200, 40, 40, 110);
+    p.setPen(QPen(ink, 3));
+    p.drawRoundedRect(QRectF(-52, -19, 104, 38), 6, 6);
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setBold(true);
+    font.setPixelSize(28);
+    p.setFont(font);
+    p.drawText(QRectF(-52, -19, 104, 38), Qt::AlignCenter, QStringLiteral("BETA"));
+    return pixmap;
+}
+
+const char* const VersionKeys[] = {
+    "CompanyName",     "FileDescription",  "FileVersion", "InternalName",   "LegalCopyright",
+    "LegalTradeMarks", "OriginalFilename", "ProductName", "ProductVersion", "Comments"};
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget* Owner, TAboutForm form)
+    : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TAboutBox>()) {
+    ui->setupUi(this);
+    setFixedSize(size());
+    OKButton = ui->OKButton;
+    Label1 = ui->Label1;
+    Label2 = ui->Label2;
+    Label3 = ui->Label3;
+    Bevel1 = ui->Bevel1;
+    Image2 = ui->Image2;
+    Bevel2 = ui->Bevel2;
+    Image1 = ui->Image1;
+
+    if (form == TAboutForm::Zelflash) {
+        Bevel2->setBevelStyle(TBevel::bsLowered);
+        Image1->setScaledContents(false);
+        Image1->setAlignment(Qt::AlignCenter);
+        Image1->setGeometry(17, 24, 66, 52);
+    }
+    Image1->setPixmap(Logo(Image1->size()));
+    Image2->setPixmap(BetaStamp());
+    OKButton->setFocus();
+
+    SetModalResult(OKButton, this, 1);
+    FormCreate();
+}
+
+TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::FormCreate() {
+    ReadVersionInfo();
+}
+
+void TAboutBox::ReadVersionInfo() {
+    for (int i = 1; i <= 10; ++i)
+        FVersionStrings[i] = QStringLiteral("N/A");
+
+    const QString exeName = Application->ExeName();
+    if (GetFileVersionInfoSize(exeName) == 0) return;
+
+    bool preRelease = false;
+    {
+        TVersionBlock block;
+        if (GetFileVersionInfo(exeName, block)) {
+            TVersionValue value;
+            if (VerQueryValue(block, QStringLiteral("\\VarFileInfo\\Translation"), value) &&
+                !value.translations->empty()) {
+                const TVersionBlock::Translation first = value.translations->front();
+                const QString prefix = QStringLiteral("StringFileInfo\\%1%2\\")
+                                           .arg(first.language, 4, 16, QLatin1Char('0'))
+                                           .arg(first.codePage, 4, 16, QLatin1Char('0'))
+                                           .toUpper();
+                for (int i = 1; i <= 10; ++i)
+                    if (VerQueryValue(block, prefix + QLatin1String(VersionKeys[i - 1]), value))
+                        FVersionStrings[i] = *value.text;
+            }
+            // GetFixedFileInfo
+            if (VerQueryValue(block, QStringLiteral("\\"), value))
+                preRelease = (value.fixedInfo->dwFileFlags & value.fixedInfo->dwFileFlagsMask &
+                              VS_FF_PRERELEASE) != 0;
+        }
+    }
+
+    Label1->setText(FVersionStrings[2]);
+    const QString& fileVersion = FVersionStrings[3];
+    const qsizetype lastDot = fileVersion.lastIndexOf(QLatin1Char('.'));
+    Label2->setText(QStringLiteral("Version ") + fileVersion.left(std::max<qsizetype>(lastDot, 0)) +
+                    QStringLiteral("  Build ") + fileVersion.mid(lastDot + 1));
+    Label3->setText(FVersionStrings[5]);
+    if (preRelease) Image2->setVisible(true);
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
+    // No button answers Escape.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TAboutBox::reject() {
+    done(2);
+}

@@ -1,0 +1,227 @@
+#include "platform/Dialogs.h"
+
+#include "platform/Application.h"
+#include "platform/DialogSeam.h"
+#include "platform/Widgets.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <canberra.h>
+
+namespace {
+
+const char* ButtonCaption(TMsgDlgBtn b) {
+    switch (b) {
+    case mbYes:
+        return "&Yes";
+    case mbNo:
+        return "&No";
+    case mbOK:
+        return "OK";
+    case mbCancel:
+        return "Cancel";
+    case mbAbort:
+        return "&Abort";
+    case mbRetry:
+        return "&Retry";
+    case mbIgnore:
+        return "&Ignore";
+    case mbAll:
+        return "&All";
+    case mbNoToAll:
+        return "N&o to All";
+    case mbYesToAll:
+        return "Yes to &All";
+    case mbHelp:
+        return "&Help";
+    }
+    return "";
+}
+
+QMessageBox::ButtonRole ButtonRole(TMsgDlgBtn b) {
+    switch (b) {
+    case mbYes:
+    case mbYesToAll:
+    case mbAll:
+        return QMessageBox::YesRole;
+    case mbNo:
+    case mbNoToAll:
+        return QMessageBox::NoRole;
+    case mbOK:
+        return QMessageBox::AcceptRole;
+    case mbCancel:
+    case mbAbort:
+        return QMessageBox::RejectRole;
+    case mbHelp:
+        return QMessageBox::HelpRole;
+    default:
+        return QMessageBox::ActionRole;
+    }
+}
+
+QMessageBox::Icon KindIcon(TMsgDlgType type) {
+    switch (type) {
+    case mtWarning:
+        return QMessageBox::Warning;
+    case mtError:
+        return QMessageBox::Critical;
+    case mtInformation:
+        return QMessageBox::Information;
+    case mtConfirmation:
+        return QMessageBox::Question;
+    case mtCustom:
+        return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// One context for the program's life; null when none could be created.
+ca_context* SoundContext() {
+    static ca_context* context = [] {
+        ca_context* c = nullptr;
+        if (ca_context_create(&c) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
+        return c;
+    }();
+    return context;
+}
+
+} // namespace
+
+std::vector<TMsgDlgBtn> TMsgDlgButtons::List() const {
+    std::vector<TMsgDlgBtn> list;
+    for (int b = mbYes; b <= mbHelp; ++b)
+        if (Contains(static_cast<TMsgDlgBtn>(b))) list.push_back(static_cast<TMsgDlgBtn>(b));
+    return list;
+}
+
+QString MsgDlgCaption(TMsgDlgType type) {
+    switch (type) {
+    case mtWarning:
+        return QStringLiteral("Warning");
+    case mtError:
+        return QStringLiteral("Error");
+    case mtInformation:
+        return QStringLiteral("Information");
+    case mtConfirmation:
+        return QStringLiteral("Confirm");
+    case mtCustom:
+        break;
+    }
+    return Application->Title();
+}
+
+int MsgDlgButtonResult(TMsgDlgBtn button) {
+    switch (button) {
+    case mbYes:
+        return mrYes;
+    case mbNo:
+        return mrNo;
+    case mbOK:
+        return mrOk;
+    case mbCancel:
+        return mrCancel;
+    case mbAbort:
+        return mrAbort;
+    case mbRetry:
+        return mrRetry;
+    case mbIgnore:
+        return mrIgnore;
+    case mbAll:
+        return mrAll;
+    case mbNoToAll:
+        return mrNoToAll;
+    case mbYesToAll:
+        return mrYesToAll;
+    case mbHelp:
+        return mrNone;
+    }
+    return mrNone;
+}
+
+TMsgDlgBtn MsgDlgDefaultButton(TMsgDlgButtons buttons) {
+    if (buttons.Contains(mbOK)) return mbOK;
+    if (buttons.Contains(mbYes)) return mbYes;
+    return mbRetry;
+}
+
+TMsgDlgBtn MsgDlgCancelButton(TMsgDlgButtons buttons) {
+    if (buttons.Contains(mbCancel)) return mbCancel;
+    if (buttons.Contains(mbNo)) return mbNo;
+    return mbOK;
+}
+
+std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& Msg, TMsgDlgType DlgType,
+                                                 TMsgDlgButtons Buttons) {
+    auto box = std::make_unique<QMessageBox>(Application->MainForm());
+    box->setWindowTitle(MsgDlgCaption(DlgType));
+    box->setIcon(KindIcon(DlgType));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(VclText(Msg));
+    const TMsgDlgBtn defaultButton = MsgDlgDefaultButton(Buttons);
+    const TMsgDlgBtn cancelButton = MsgDlgCancelButton(Buttons);
+    for (TMsgDlgBtn b : Buttons.List()) {
+        QPushButton* button = box->addButton(QString::fromLatin1(ButtonCaption(b)), ButtonRole(b));
+        button->setObjectName(QString::fromLatin1(ButtonCaption(b)).remove(QLatin1Char('&')));
+        const int result = MsgDlgButtonResult(b);
+        QObject::connect(button, &QPushButton::clicked, box.get(),
+                         [box = box.get(), result] { box->done(result); });
+        if (b == defaultButton) box->setDefaultButton(button);
+        if (b == cancelButton) box->setEscapeButton(button);
+    }
+    return box;
+}
+
+int MessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int /*HelpCtx*/) {
+    if (TDialogSeam* seam = TDialogSeam::Active()) {
+        TDialogRecord record;
+        record.kind = DlgType;
+        record.caption = MsgDlgCaption(DlgType);
+        record.text = Msg;
+        record.buttons = Buttons.List();
+        return seam->Show(std::move(record));
+    }
+    auto box = CreateMessageDialog(Msg, DlgType, Buttons);
+    return box->exec();
+}
+
+void ShowMessage(const QString& Msg) {
+    TDialogRecord record;
+    record.source = TDialogRecord::Source::ShowMessage;
+    record.caption = Application->Title();
+    record.text = Msg;
+    record.buttons = {mbOK};
+    if (TDialogSeam* seam = TDialogSeam::Active()) {
+        seam->Show(std::move(record));
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, record.caption, VclText(Msg), QMessageBox::Ok,
+                    Application->MainForm());
+    box.exec();
+}
+
+QString MessageBeepSoundName(unsigned uType) {
+    switch (uType) {
+    case MB_ICONEXCLAMATION:
+        return QStringLiteral("dialog-warning");
+    case MB_ICONHAND:
+        return QStringLiteral("dialog-error");
+    case MB_ICONQUESTION:
+        return QStringLiteral("dialog-question");
+    case MB_ICONASTERISK:
+        return QStringLiteral("dialog-information");
+    default:
+        return QStringLiteral("bell");
+    }
+}
+
+bool MessageBeep(unsigned uType) {
+    const QString name = MessageBeepSoundName(uType);
+    if (TDialogSeam* seam = TDialogSeam::Active()) {
+        seam->Beep(name);
+        return true;
+    }
+    // No sound server, no sound: the result of the play is of no interest.
+    if (ca_context* context = SoundContext())
+        ca_context_play(context, 0, CA_PROP_EVENT_ID, name.toUtf8().constData(), nullptr);
+    return true;
+}

@@ -1,0 +1,33 @@
+// INI files read and written key by key; every call reads the file afresh and a write rewrites it
+// keeping all other lines as they are.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+class EIniFileException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TIniFile {
+public:
+    // The name is used as given (a relative name is relative to the current directory).
+    explicit TIniFile(const QString& fileName) : FFileName(fileName) {}
+
+    QString FileName() const { return FFileName; }
+
+    // Sections and keys are matched without regard to case.
+    QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
+    // Decimal, or hexadecimal after "$" or "0x"; anything else gives Default.
+    int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
+    bool SectionExists(const QString& Section) const;
+    bool ValueExists(const QString& Section, const QString& Ident) const;
+
+    // Raise EIniFileException ("Unable to write to <file>") when the file cannot be written.
+    void WriteString(const QString& Section, const QString& Ident, const QString& Value);
+    void WriteInteger(const QString& Section, const QString& Ident, int Value);
+
+private:
+    QString FFileName;
+};
