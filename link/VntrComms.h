@@ -126,6 +126,8 @@ protected:
     void WndProc(TMessage& Message);
     void CheckConditions();
     void ReleaseOpenResources();
+    void DisableTimer();
+    TRxCondition* ActiveSet() const;
 
     std::unique_ptr<TRxThread> FRxThread;
     std::unique_ptr<SerialDevice> FCommHandle; // null = no port open

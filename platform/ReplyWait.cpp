@@ -1,0 +1,58 @@
+#include "platform/ReplyWait.h"
+
+#include "platform/Events.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int LowestSet(std::initializer_list<const ManualResetEvent*> Events) {
+    int i = 0;
+    for (const ManualResetEvent* e : Events) {
+        if (e->IsSet()) return i;
+        ++i;
+    }
+    return WaitTimedOut;
+}
+
+bool AllExist(std::initializer_list<const ManualResetEvent*> Events) {
+    for (const ManualResetEvent* e : Events)
+        if (e == nullptr) return false;
+    return Events.size() > 0;
+}
+
+} // namespace
+
+int WaitForMultipleEvents(std::initializer_list<const ManualResetEvent*> Events, int TimeoutMs) {
+    if (!AllExist(Events)) return WaitFailed;
+    std::vector<pollfd> fds;
+    for (const ManualResetEvent* e : Events)
+        fds.push_back(pollfd{e->Handle(), POLLIN, 0});
+    int r = poll(fds.data(), fds.size(), TimeoutMs);
+    if (r < 0) return errno == EINTR ? WaitTimedOut : WaitFailed;
+    return r == 0 ? WaitTimedOut : LowestSet(Events);
+}
+
+int MsgWaitForMultipleEvents(std::initializer_list<const ManualResetEvent*> Events) {
+    if (!AllExist(Events)) return WaitFailed;
+    int set = LowestSet(Events);
+    if (set >= 0) return set;
+    // Qt cannot wait for input without handling it: this returns once something was dispatched
+    // (a posted message, a timer, window input) or an event was set from another thread.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return WaitInput;
+}
+
+void DispatchPendingMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void SleepMs(int Milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+}
