@@ -4,6 +4,7 @@
 #include "platform/DialogSeam.h"
 #include "platform/Widgets.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <canberra.h>
@@ -75,10 +76,19 @@ QMessageBox::Icon KindIcon(TMsgDlgType type) {
     return QMessageBox::NoIcon;
 }
 
-// One context for the program's life; null when none could be created.
+// A sound server is there when its socket is (PulseAudio, or PipeWire's compatible one). Without
+// one, canberra would fall back to the sound card directly and report its errors on stderr.
+bool SoundServerPresent() {
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pulse/native"));
+}
+
+// One context for the program's life; null when there is no server or no context.
 ca_context* SoundContext() {
     static ca_context* context = [] {
         ca_context* c = nullptr;
+        if (!SoundServerPresent()) return c;
         if (ca_context_create(&c) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
         return c;
     }();

@@ -4,7 +4,7 @@
 #     [LANGUAGE 0x0809] [CODE_PAGE 0x04E4] [PRERELEASE] [DEBUG])
 # Compiles the executable's version-information block (what its about box shows) into <target>.
 # A string left out is absent from the block. Texts must not contain the sequence )zel".
-set(ZEL_VERSION_INFO_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/VersionBlock.cpp.in)
+set(ZEL_VERSION_INFO_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/VersionBlock.cpp.in CACHE INTERNAL "")
 
 function(zel_version_info target)
     set(keys COMPANY_NAME FILE_DESCRIPTION FILE_VERSION INTERNAL_NAME LEGAL_COPYRIGHT
