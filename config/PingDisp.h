@@ -1,0 +1,85 @@
+// The ping dialog: four ICMP echo requests to the connection page's address, one line each.
+#pragma once
+
+#include "platform/IdIcmpClient.h"
+#include "platform/MessageWindow.h"
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+namespace Ui {
+class TPingForm;
+}
+
+namespace zelcfg {
+
+constexpr std::uint32_t WM_NEXTPING = 0x8190; // WM_APP + $190
+
+// A moment as time of day in milliseconds and day number.
+struct TTimeStamp {
+    int Time = 0;
+    int Date = 0;
+};
+// Now, in UTC, so that a change of local time (summer time) never enters a measured interval.
+TTimeStamp NowTimeStamp();
+// Milliseconds from `from` to `to`, plus 1; true across midnight.
+int ElapsedMsPlusOne(const TTimeStamp& from, const TTimeStamp& to);
+
+// Edit23..Edit26 of the main window converted, each 0..255; otherwise "Invalid IP Address
+// Selected." and false.
+bool ReadPingAddress(std::array<int, 4>& octets);
+
+class TPingForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPingForm(QWidget* Owner = nullptr);
+    ~TPingForm() override;
+
+    QGroupBox* GroupBox1;
+    QLabel* Label1;
+    TIdIcmpClient* IdIcmpClient1;
+    QPushButton* Button1;
+    QListWidget* ListBox1;
+    QLabel* Label2;
+
+    TTimeStamp FStartStamp;
+    TTimeStamp FReplyStamp;
+    int FAttempt = 0;
+    QString FHost;
+
+    void FormShow();
+    void WMNextPing(TMessage& Message);
+    void SendPing();
+    void IdIcmpClient1Reply(QObject* ASender, const TReplyStatus& AReplyStatus);
+
+    HWND Handle() const { return FHandle; }
+    // Test seam: the clock the stamps are taken from.
+    std::function<TTimeStamp()> Clock = NowTimeStamp;
+
+    void done(int r) override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void WndProc(TMessage& Message);
+
+    std::unique_ptr<::Ui::TPingForm> ui;
+    HWND FHandle = 0;
+    bool FRunning = false;  // from the show until the dialog closes
+    bool FFinished = false; // the fourth line is in and the cursor restored
+};
+
+extern TPingForm* PingForm;
+
+} // namespace zelcfg
