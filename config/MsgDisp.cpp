@@ -4,6 +4,8 @@
 #include "platform/Widgets.h"
 #include "ui_MsgDisp.h"
 
+#include <QEvent>
+
 TMsg_Frm* Msg_Frm = nullptr;
 
 int CentredEdge(int outerPos, int outer, int inner) {
@@ -30,6 +32,15 @@ void TMsg_Frm::FormShow() {
     const QRect own = frameGeometry();
     move(CentredEdge(outer.left(), outer.width(), own.width()),
          CentredEdge(outer.top(), outer.height(), own.height()));
+}
+
+void TMsg_Frm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The main window disables itself while the wait window shows; Qt would pass that on to this
+    // window (its child) and grey the message, where it should stay a window of its own.
+    if (event->type() == QEvent::EnabledChange && !isEnabled() &&
+        !testAttribute(Qt::WA_ForceDisabled))
+        setEnabled(true);
 }
 
 void TMsg_Frm::showEvent(QShowEvent* event) {

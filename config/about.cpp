@@ -142,6 +142,12 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+// Centred on the main window also when created without an owner.
+void TAboutBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!parentWidget()) CentreOnMainForm(this);
+}
+
 void TAboutBox::reject() {
     done(2);
 }

@@ -36,6 +36,12 @@ void TCommSelFrm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+// Centred on the main window also when created without an owner.
+void TCommSelFrm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!parentWidget()) CentreOnMainForm(this);
+}
+
 // The title bar's close box gives Cancel.
 void TCommSelFrm::reject() {
     done(2);

@@ -101,5 +101,8 @@ private:
 
 class QAbstractButton;
 class QDialog;
+// Centres a window over the application's main form (dialogs created without an owner).
+void CentreOnMainForm(QWidget* window);
+
 // A button with a modal result: clicking it closes its dialog with that result.
 void SetModalResult(QAbstractButton* button, QDialog* dialog, int modalResult);

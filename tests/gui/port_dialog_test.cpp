@@ -2,6 +2,7 @@
 #include "config/commsel.h"
 
 #include "gui/DialogRun.h"
+#include "platform/Application.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -46,6 +47,21 @@ TEST(PortDialogTest, EscapeDoesNothingAndTheCloseBoxCancels) {
                        }),
               2);
     EXPECT_TRUE(stillShown);
+}
+
+TEST(PortDialogTest, CentredOnTheMainWindowWithoutAnOwner) {
+    QWidget main;
+    main.setGeometry(350, 250, 400, 300); // away from the screen centre
+    main.show();
+    Application->SetMainForm(&main);
+    TCommSelFrm frm;
+    QPoint centre;
+    ExecWith(frm, [&] {
+        centre = frm.frameGeometry().center();
+        frm.Button2->click();
+    });
+    Application->SetMainForm(nullptr);
+    EXPECT_LE((centre - main.frameGeometry().center()).manhattanLength(), 2);
 }
 
 TEST(PortDialogTest, FormAsLaidOut) {

@@ -61,6 +61,17 @@ TEST_F(WaitWindowTest, CentredOverTheMainWindowAtEveryShow) {
     }
 }
 
+TEST_F(WaitWindowTest, StaysEnabledWhileTheMainWindowIsDisabled) {
+    TMsg_Frm frm(&FMain);
+    frm.Panel1->setText("Retrieving Network Settings From Corvia Unit....");
+    frm.show();
+    FMain.setEnabled(false);
+    EXPECT_TRUE(frm.isEnabled());
+    EXPECT_TRUE(frm.Panel1->isEnabled()) << "the message must not be greyed";
+    FMain.setEnabled(true);
+    EXPECT_TRUE(frm.Panel1->isEnabled());
+}
+
 TEST_F(WaitWindowTest, FormAsLaidOut) {
     TMsg_Frm frm(&FMain);
     EXPECT_EQ(frm.size(), QSize(338, 90));
