@@ -1,0 +1,125 @@
+// Zelcfg's main window: the connection page, the Network, G50, BACnet, Unit Names and Diagnostics
+// pages, the menus, the status bar and the two timers of the request dispatcher.
+#pragma once
+
+#include "link/VntrComms.h"
+#include "platform/Cursor.h"
+#include "platform/TcpClient.h"
+#include "platform/Timer.h"
+#include "platform/WindowsVersion.h"
+#include "ui_Main1.h"
+
+#include <QColor>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+
+namespace zelcfg {
+
+// The fixed names of the name grid's system rows 101 to 105 (index 1..5).
+extern const std::array<const char*, 6> SysRowNames;
+
+// Classifies a version record: 1 Win95, 2 Win98, 3 Win98 SE, 4 NT 4 or older, 5 Me, 6 2000,
+// 7 XP, 8 version 6 systems, 0 anything else.
+std::uint8_t ClassifyWindowsVersion(const TOSVersionInfo& info);
+// The running system's kind; 0 when the version query fails.
+std::uint8_t GetWindowsKind();
+// The port search is offered on these kinds only.
+bool PortSearchOffered(std::uint8_t kind);
+
+// Every child of Parent takes Parent's own Enabled state, down through the containers.
+void EnableChildControls(QWidget* Parent);
+
+// A label's (or any control's) font colour.
+void SetFontColor(QWidget* control, const QColor& color);
+QColor FontColor(const QWidget* control);
+// A progress bar's position, held within its range as the platform's bar does.
+void SetProgressPosition(QProgressBar* bar, int position);
+
+class TMainForm : public QMainWindow, public Ui::TMainForm {
+    Q_OBJECT
+public:
+    // Params: the command-line arguments after the program's name. The settings file is looked
+    // for in the current directory.
+    explicit TMainForm(const QStringList& Params, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Non-visual components.
+    TTimer* Timer1; // diagnostics poll cadence
+    TTimer* Timer2; // request dispatcher
+    TTcpClient MBTcpClient;
+    QList<QPixmap> ImageList1;                 // 16 x 16; image 0 is the tick
+    std::array<QLabel*, 2> StatusBar1Panels{}; // the status bar's two panels
+
+    // Own fields.
+    bool FFactoryMode = false;
+    QString FIniDir;
+    TVntrComms* FComms = nullptr;
+    int FCommPortNo = 0;
+    std::array<QLineEdit*, 29> FFieldEdits{}; // 1..28
+    std::array<int, 7> FMacOctets{};          // 1..6
+    bool FViaSerial = false;
+    QString FHostAddress;
+    std::array<std::int32_t, 4> FHostOctets{};
+    TCursor FSavedCursor = crDefault;
+    std::array<QString, 106> FUnitNames; // by grid row, 1..105
+    bool FGetNetworkReq = false;
+    bool FSendNetworkReq = false;
+    bool FGetG50Req = false;
+    bool FSendG50Req = false;
+    bool FGetBACnetReq = false;
+    bool FSendBACnetReq = false;
+    bool FGetNamesReq = false;
+    bool FSendNamesReq = false;
+    bool FPollReq = false;
+    bool FRestartReq = false;
+    bool FClosing = false;
+    bool FSetMACReq = false;
+    std::uint16_t FG50Flags = 0;
+    std::array<QLabel*, 6> FG50Images{}; // 1..5
+    std::uint16_t FBACnetFlags = 0;
+    std::array<QLabel*, 6> FBACnetImages{}; // 1..5
+    int FPollFailures = 0;
+    bool FResetting = false;
+
+    // Start-up and the frame.
+    void FormCreate();
+    void FormCloseQuery(bool& CanClose);
+    void FormClose();
+    void FormDestroy();
+    void ResetDisplay();
+    void ShowActivityFlags();
+    void Exit1Click(QObject* Sender);
+    void About1Click(QObject* Sender);
+    void UpgradeFirmware1Click(QObject* Sender);
+
+    // Settings file and port choice.
+    void LoadSettings();
+    void SaveSettings();
+    void ComboBox1Select(QObject* Sender);
+    void BitBtn4Click(QObject* Sender);
+
+    // BACnet page: the registration check box and the change mark it sets.
+    void CheckBox2Click(QObject* Sender);
+    void BACnetChange(QObject* Sender);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void SetUpComponents();
+    QStringList FParams;
+};
+
+extern TMainForm* MainForm;
+
+} // namespace zelcfg
