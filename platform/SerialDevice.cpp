@@ -218,7 +218,15 @@ SerialDevice::WaitResult SerialDevice::WaitForInput(const ManualResetEvent& Stop
         if (r < 0) return WaitResult::Failed;
         if (fds[0].revents & POLLIN) return WaitResult::Stop;
         if (LineErrorPending()) return WaitResult::LineError;
-        if (fds[1].revents & POLLIN) return WaitResult::Readable;
-        if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) return WaitResult::Failed;
+        const short ev = fds[1].revents;
+        if (ev & (POLLERR | POLLHUP | POLLNVAL)) {
+            // After a hang-up the port stays "readable" with nothing in it; what had arrived
+            // before is still handed over, then the wait reports the failure.
+            int avail = 0;
+            if ((ev & POLLIN) && ioctl(FImpl->Fd, FIONREAD, &avail) == 0 && avail > 0)
+                return WaitResult::Readable;
+            return WaitResult::Failed;
+        }
+        if (ev & POLLIN) return WaitResult::Readable;
     }
 }

@@ -94,6 +94,11 @@ void PtyPair::Drain() {
     }
 }
 
+void PtyPair::CloseMaster() {
+    if (FMaster >= 0) close(FMaster);
+    FMaster = -1;
+}
+
 std::uint32_t PtyPair::SlaveBaudRate() const {
     termios2 t{};
     // On the master these calls act on the slave's settings.

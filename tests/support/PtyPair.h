@@ -31,6 +31,8 @@ public:
                   std::chrono::milliseconds Quiet = std::chrono::milliseconds(20));
     // Discards what our side has sent so far.
     void Drain();
+    // The device goes away: the port under test sees a hang-up and its reads fail.
+    void CloseMaster();
 
     // The baud rate the slave side is set to (output speed), 0 when it cannot be read.
     std::uint32_t SlaveBaudRate() const;

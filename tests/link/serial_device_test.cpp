@@ -1,0 +1,136 @@
+// The serial device over a pty: open results, settings read back, writes and reads.
+#include "platform/Events.h"
+#include "platform/SerialDevice.h"
+#include "support/PtyPair.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SerialDevice, OpenResults) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    std::unique_ptr<SerialDevice> dev;
+    EXPECT_EQ(SerialDevice::Open("/nonexistent/ttyS0", dev), SerialDevice::OpenResult::Failed);
+    EXPECT_EQ(SerialDevice::Open("", dev), SerialDevice::OpenResult::Failed);
+    EXPECT_EQ(SerialDevice::Open("/dev/null", dev), SerialDevice::OpenResult::NotATerminal);
+    EXPECT_FALSE(dev);
+    EXPECT_EQ(SerialDevice::Open(pty.SlavePath(), dev), SerialDevice::OpenResult::Opened);
+    EXPECT_TRUE(dev);
+}
+
+TEST(SerialDevice, AnyBaudRateAndTheLineSettingsReadBack) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    std::unique_ptr<SerialDevice> dev;
+    ASSERT_EQ(SerialDevice::Open(pty.SlavePath(), dev), SerialDevice::OpenResult::Opened);
+    // 92160 is no standard rate: it needs the arbitrary-rate path.
+    for (std::uint32_t rate : {9600u, 115200u, 230400u, 92160u}) {
+        SCOPED_TRACE(rate);
+        TCommState s;
+        s.BaudRate = rate;
+        ASSERT_TRUE(dev->SetState(s));
+        EXPECT_EQ(pty.SlaveBaudRate(), rate);
+        TCommState back;
+        ASSERT_TRUE(dev->GetState(back));
+        EXPECT_EQ(back.BaudRate, rate);
+    }
+    // A pty forces 8 data bits and no parity; the stop bits and the rate stay as set.
+    for (std::uint8_t stop : {2, 0, 1}) {
+        TCommState s;
+        s.BaudRate = 0; // keeps the rate
+        s.StopBits = stop;
+        ASSERT_TRUE(dev->SetState(s));
+        TCommState back;
+        ASSERT_TRUE(dev->GetState(back));
+        EXPECT_EQ(back.StopBits, stop == 0 ? 0 : 2);
+        EXPECT_EQ(back.BaudRate, 92160u);
+    }
+}
+
+TEST(SerialDevice, RawBytesBothWaysAndPurge) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    std::unique_ptr<SerialDevice> dev;
+    ASSERT_EQ(SerialDevice::Open(pty.SlavePath(), dev), SerialDevice::OpenResult::Opened);
+    ASSERT_TRUE(dev->SetState(TCommState{9600, 8, 0, 0}));
+    dev->SetReadIntervalTimeout(4);
+    EXPECT_EQ(dev->ReadIntervalTimeout(), 4u);
+
+    // CR, LF, XON, XOFF, NUL and DEL pass unchanged and are not echoed.
+    const std::vector<std::uint8_t> raw = {0x0D, 0x0A, 0x11, 0x13, 0x00, 0x7F, 0x03, 0x1A};
+    EXPECT_EQ(dev->Write(raw.data(), raw.size()), SerialDevice::WriteResult::Complete);
+    EXPECT_EQ(pty.Read(raw.size(), 2000ms), raw);
+    EXPECT_TRUE(pty.Write(raw));
+    std::vector<std::uint8_t> got;
+    QElapsedTimer t;
+    t.start();
+    while (got.size() < raw.size() && t.elapsed() < 2000) {
+        std::uint8_t buf[64];
+        long n = dev->Read(buf, sizeof buf);
+        ASSERT_GE(n, 0);
+        got.insert(got.end(), buf, buf + n);
+    }
+    EXPECT_EQ(got, raw);
+    EXPECT_TRUE(pty.ReadAvailable(50ms).empty()); // no echo
+
+    std::uint8_t buf[16];
+    EXPECT_EQ(dev->Read(buf, sizeof buf), 0); // nothing there: no wait
+    pty.Write({1, 2, 3});
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(dev->Purge(SerialDevice::PurgeRxClear | SerialDevice::PurgeRxAbort));
+    EXPECT_EQ(dev->Read(buf, sizeof buf), 0);
+    EXPECT_TRUE(dev->ClearErrors());
+    EXPECT_FALSE(dev->LineErrorPending());
+}
+
+TEST(SerialDevice, WaitForInputSeesStopFirstThenBytes) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    std::unique_ptr<SerialDevice> dev;
+    ASSERT_EQ(SerialDevice::Open(pty.SlavePath(), dev), SerialDevice::OpenResult::Opened);
+    ASSERT_TRUE(dev->SetState(TCommState{9600, 8, 0, 0}));
+    auto stop = ManualResetEvent::Create();
+    pty.Write({0x55});
+    EXPECT_EQ(dev->WaitForInput(*stop), SerialDevice::WaitResult::Readable);
+    stop->Set();
+    EXPECT_EQ(dev->WaitForInput(*stop), SerialDevice::WaitResult::Stop);
+    std::uint8_t buf[4];
+    EXPECT_EQ(dev->Read(buf, sizeof buf), 1);
+    pty.CloseMaster();
+    stop->Reset();
+    EXPECT_EQ(dev->WaitForInput(*stop), SerialDevice::WaitResult::Failed); // the device has gone
+}
+
+TEST(SerialDevice, AWriteTheLineCannotTakeAtOnceGoesOnInTheBackground) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    std::unique_ptr<SerialDevice> dev;
+    ASSERT_EQ(SerialDevice::Open(pty.SlavePath(), dev), SerialDevice::OpenResult::Opened);
+    ASSERT_TRUE(dev->SetState(TCommState{115200, 8, 0, 0}));
+    std::vector<std::uint8_t> data(65535);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    QElapsedTimer t;
+    t.start();
+    // Nobody reads the master yet, so the pty cannot take it all.
+    EXPECT_EQ(dev->Write(data.data(), data.size()), SerialDevice::WriteResult::Pending);
+    EXPECT_EQ(dev->Write(data.data(), 10), SerialDevice::WriteResult::Pending); // queued behind
+    EXPECT_LT(t.elapsed(), 1000);
+    std::vector<std::uint8_t> got;
+    while (got.size() < data.size() + 10 && t.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        auto part = pty.Read(data.size() + 10 - got.size(), 5ms);
+        got.insert(got.end(), part.begin(), part.end());
+    }
+    ASSERT_EQ(got.size(), data.size() + 10);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 10, got.begin() + data.size()));
+}
+
+} // namespace
