@@ -5,7 +5,6 @@
 #include "platform/Widgets.h"
 #include "ui_about.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -59,9 +58,9 @@ const char* const VersionKeys[] = {
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* Owner, TAboutForm form)
-    : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                         Qt::WindowCloseButtonHint),
+    : TDialogForm(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TAboutBox>()) {
     ui->setupUi(this);
     setFixedSize(size());
@@ -131,23 +130,4 @@ void TAboutBox::ReadVersionInfo() {
                     QStringLiteral("  Build ") + fileVersion.mid(lastDot + 1));
     Label3->setText(FVersionStrings[5]);
     if (preRelease) Image2->setVisible(true);
-}
-
-void TAboutBox::keyPressEvent(QKeyEvent* event) {
-    // No button answers Escape.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-// Centred on the main window also when created without an owner.
-void TAboutBox::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!parentWidget()) CentreOnMainForm(this);
-}
-
-void TAboutBox::reject() {
-    done(2);
 }

@@ -2,6 +2,8 @@
 // version block; a BETA watermark for a pre-release build.
 #pragma once
 
+#include "platform/Widgets.h"
+
 #include <QDialog>
 #include <QString>
 #include <array>
@@ -9,12 +11,11 @@
 
 class QLabel;
 class QPushButton;
-class TBevel;
 namespace Ui {
 class TAboutBox;
 }
 
-class TAboutBox : public QDialog {
+class TAboutBox : public TDialogForm {
     Q_OBJECT
 public:
     // The two programs' forms differ only in the logo and its frame.
@@ -38,11 +39,6 @@ public:
     // Entries 1..10 (index 0 unused): CompanyName, FileDescription, FileVersion, InternalName,
     // LegalCopyright, LegalTradeMarks, OriginalFilename, ProductName, ProductVersion, Comments.
     std::array<QString, 11> FVersionStrings;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TAboutBox> ui;

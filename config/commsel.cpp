@@ -3,13 +3,11 @@
 #include "platform/Widgets.h"
 #include "ui_commsel.h"
 
-#include <QKeyEvent>
-
 TCommSelFrm* CommSelFrm = nullptr;
 
 TCommSelFrm::TCommSelFrm(QWidget* Owner)
-    : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : TDialogForm(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TCommSelFrm>()) {
     ui->setupUi(this);
     setFixedSize(size());
@@ -26,23 +24,3 @@ TCommSelFrm::TCommSelFrm(QWidget* Owner)
 }
 
 TCommSelFrm::~TCommSelFrm() = default;
-
-void TCommSelFrm::keyPressEvent(QKeyEvent* event) {
-    // No button is the cancel button: Escape does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-// Centred on the main window also when created without an owner.
-void TCommSelFrm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!parentWidget()) CentreOnMainForm(this);
-}
-
-// The title bar's close box gives Cancel.
-void TCommSelFrm::reject() {
-    done(2);
-}

@@ -2,6 +2,8 @@
 // Callers preset ComboBox1's ItemIndex and read it back after Ok.
 #pragma once
 
+#include "platform/Widgets.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -13,7 +15,7 @@ namespace Ui {
 class TCommSelFrm;
 }
 
-class TCommSelFrm : public QDialog {
+class TCommSelFrm : public TDialogForm {
     Q_OBJECT
 public:
     explicit TCommSelFrm(QWidget* Owner = nullptr);
@@ -24,11 +26,6 @@ public:
     QPushButton* Button2;
     QComboBox* ComboBox1;
     QLabel* Label1;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TCommSelFrm> ui;

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTabBar>
 
@@ -192,6 +193,23 @@ void CentreOnMainForm(QWidget* window) {
     const QRect own = window->frameGeometry();
     window->move(outer.left() + (outer.width() - own.width()) / 2,
                  outer.top() + (outer.height() - own.height()) / 2);
+}
+
+void TDialogForm::reject() {
+    done(2);
+}
+
+void TDialogForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TDialogForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!parentWidget()) CentreOnMainForm(this);
 }
 
 void SetModalResult(QAbstractButton* button, QDialog* dialog, int modalResult) {

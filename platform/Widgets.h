@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDialog>
 #include <QFrame>
 #include <QString>
 #include <QTabWidget>
@@ -100,9 +101,22 @@ private:
 };
 
 class QAbstractButton;
-class QDialog;
 // Centres a window over the application's main form (dialogs created without an owner).
 void CentreOnMainForm(QWidget* window);
+
+// A modal form as the programs' dialogs are: Escape does nothing (no button is the cancel
+// button), the close box gives Cancel (2), and it is centred on the main form also without an
+// owner.
+class TDialogForm : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};
 
 // A button with a modal result: clicking it closes its dialog with that result.
 void SetModalResult(QAbstractButton* button, QDialog* dialog, int modalResult);
