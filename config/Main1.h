@@ -4,6 +4,7 @@
 
 #include "link/VntrComms.h"
 #include "platform/Cursor.h"
+#include "platform/MouseEvents.h"
 #include "platform/TcpClient.h"
 #include "platform/Timer.h"
 #include "platform/WindowsVersion.h"
@@ -111,6 +112,13 @@ public:
     // BACnet page: the registration check box and the change mark it sets.
     void CheckBox2Click(QObject* Sender);
     void BACnetChange(QObject* Sender);
+
+    // The ping dialog and the factory MAC dialog's two ways in (Main1Ping.cpp, Main1Factory.cpp).
+    void Button8Click(QObject* Sender);
+    void Button16Click(QObject* Sender);
+    void Label2MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Connects Button8, Button16 and Label2 to the handlers above; called by the constructor.
+    void ConnectPingAndMacHandlers();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -263,3 +263,44 @@ TEST_F(PingDialogTest, InvalidOctetsAreRefused) {
     EXPECT_EQ(octets, (std::array<int, 4>{192, 168, 1, 255}));
     EXPECT_TRUE(Seam.Boxes().empty());
 }
+
+// The Ping button: an invalid octet gives the error box and no dialog; a valid address opens the
+// dialog, which pings it.
+TEST_F(PingDialogTest, PingButtonChecksTheOctetsFirst) {
+    QTimer safety; // a dialog shown by mistake must not block the test
+    safety.setInterval(50);
+    bool shown = false;
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        if (Ping->isVisible()) {
+            shown = true;
+            Ping->done(99);
+        }
+    });
+    safety.start();
+    for (const char* text : {"256", "-1", "abc", ""}) {
+        SCOPED_TRACE(text);
+        Seam.Clear();
+        SetAddress("127", text, "0", "1");
+        Main->Button8Click(Main->Button8);
+        ASSERT_EQ(Seam.Boxes().size(), 1u);
+        EXPECT_EQ(Seam.Boxes()[0].text, "Invalid IP Address Selected.");
+        EXPECT_EQ(Seam.Boxes()[0].kind, mtError);
+        EXPECT_EQ(Seam.Boxes()[0].sound, "dialog-error");
+    }
+    EXPECT_FALSE(shown);
+    safety.stop();
+
+    if (!IcmpAvailable()) GTEST_SKIP() << "no ICMP socket allowed";
+    Seam.Clear();
+    SetAddress("127", "000", "000", "001");
+    QTimer close;
+    close.setInterval(10);
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        if (Ping->isVisible() && Ping->Button1->isEnabled()) Ping->Button1->click();
+    });
+    close.start();
+    QTimer::singleShot(10000, Ping, [this] { Ping->done(99); });
+    Main->Button8Click(Main->Button8);
+    EXPECT_EQ(Lines().size(), 4);
+    EXPECT_TRUE(Seam.Boxes().empty());
+}
