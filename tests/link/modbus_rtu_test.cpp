@@ -1,4 +1,6 @@
 // Modbus RTU master over the serial component on a pty, the simulated Zelmo on the master side.
+// Built against both programs' link; the updater's (LINK_ZELFLASH) carries only the write of one
+// register.
 #include "link/ModbusRtu.h"
 #include "link/VntrComms.h"
 
@@ -19,6 +21,12 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 using Values = std::vector<std::uint16_t>;
 
+#ifdef LINK_ZELFLASH
+#define FORM(name) Zelflash##name
+#else
+#define FORM(name) name
+#endif
+
 constexpr std::uint16_t Sentinel = 0xDEAD;
 constexpr std::uint16_t Ticks = 10;
 
@@ -26,7 +34,7 @@ long MsSince(Clock::time_point Start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - Start).count();
 }
 
-class ModbusRtu : public ::testing::Test {
+class FORM(ModbusRtu) : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Pty.Ok());
@@ -38,10 +46,12 @@ protected:
     }
     void TearDown() override { Comms.Close(); }
 
+#ifndef LINK_ZELFLASH
     std::int32_t Read(std::uint8_t Unit, std::uint16_t Reg, std::uint16_t Count, Values& Out,
                       std::uint16_t Timeout = Ticks) {
         return ModbusRtuReadRegisters(Comms, Unit, FnRead, Reg, Count, Timeout, Out);
     }
+#endif
     void EditReply(std::function<void(Bytes&)> Edit) {
         Sim.AddFault({.Kind = FaultKind::Edit, .EditReply = std::move(Edit)});
     }
@@ -50,6 +60,53 @@ protected:
     TVntrComms Comms;
     ZelmoSim Sim; // stops before the pty closes
 };
+
+TEST_F(FORM(ModbusRtu), WriteOneRegister) {
+    EXPECT_EQ(ModbusRtuWriteRegister(Comms, DeviceUnit, FnWriteOne, 29, 0xA55A, Ticks), 1);
+    ASSERT_EQ(Sim.Requests().size(), 1u);
+    EXPECT_EQ(Sim.Requests()[0].Raw, (Bytes{0x13, 0x67, 0x00, 0x1D, 0xA5, 0x5A, 0x5C, 0x1D}));
+    EXPECT_EQ(Sim.Register(DeviceUnit, 29), 0xA55A);
+    // An exception reply, a function the unit does not take, no reply.
+    Sim.AddFault({.Kind = FaultKind::Exception});
+    EXPECT_EQ(ModbusRtuWriteRegister(Comms, DeviceUnit, FnWriteOne, 29, 1, Ticks), 2);
+    EXPECT_EQ(ModbusRtuWriteRegister(Comms, NetworkUnit, 6, 29, 1, Ticks), 2);
+    Sim.AddFault({.Kind = FaultKind::NoReply});
+    EXPECT_EQ(ModbusRtuWriteRegister(Comms, DeviceUnit, FnWriteOne, 29, 1, 1), 0);
+    // Split into single bytes, after stray bytes.
+    Sim.AddFault({.Kind = FaultKind::SplitReply, .DelayMs = 10});
+    EXPECT_EQ(ModbusRtuWriteRegister(Comms, NetworkUnit, FnKeepAlive, 29, 0xFFFF, Ticks), 1);
+    Sim.AddFault({.Kind = FaultKind::StrayBytes, .Bytes = {0x00, 0x67}});
+    EXPECT_EQ(ModbusRtuWriteRegister(Comms, DeviceUnit, FnWriteOne, 32, 0, Ticks), 1);
+}
+
+TEST_F(FORM(ModbusRtu), BroadcastEndsByTimeOut) {
+    // Even a frame that looks like a reply from address 0 cannot be recognised: a zero byte
+    // never completes a pattern.
+    Bytes echo{0x00, 0x67, 0x00, 0x20, 0x00, 0x00};
+    AppendCrc(echo);
+    std::thread device([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Pty.Write(echo);
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(ModbusRtuWriteRegister(Comms, 0, FnWriteOne, 32, 0, 2), 0);
+    EXPECT_GE(MsSince(start), 250);
+    device.join();
+    ASSERT_TRUE(Sim.WaitForRequests(1, 1000));
+    EXPECT_EQ(Sim.Requests()[0].Unit, 0);
+}
+
+TEST(FORM(ModbusRtuClosed), PortNotOpenGivesMinusOne) {
+    TVntrComms comms;
+    EXPECT_EQ(ModbusRtuWriteRegister(comms, DeviceUnit, FnWriteOne, 32, 0, 1), -1);
+#ifndef LINK_ZELFLASH
+    Values values(2, Sentinel);
+    EXPECT_EQ(ModbusRtuReadRegisters(comms, DeviceUnit, FnRead, 20, 2, 1, values), -1);
+    EXPECT_EQ(values, Values(2, Sentinel));
+#endif
+}
+
+#ifndef LINK_ZELFLASH
 
 TEST_F(ModbusRtu, ReadsAndWritesOfEachShape) {
     Sim.SetRegisters(NetworkUnit, 7, {192, 168, 1, 10, 192, 168, 1, 1, 255, 255, 255, 0});
@@ -121,23 +178,6 @@ TEST_F(ModbusRtu, NoReplyTimesOutWithZero) {
     EXPECT_EQ(ModbusRtuWriteRegister(Comms, DeviceUnit, FnWriteOne, 29, 1, 1), 0);
     EXPECT_EQ(ModbusRtuWriteRegisters(Comms, NetworkUnit, FnWriteMany, 19, 2, values, 1), 0);
     EXPECT_EQ(Sim.Requests().size(), 3u);
-}
-
-TEST_F(ModbusRtu, BroadcastEndsByTimeOut) {
-    // Even a frame that looks like a reply from address 0 cannot be recognised: a zero byte
-    // never completes a pattern.
-    Bytes echo{0x00, 0x67, 0x00, 0x20, 0x00, 0x00};
-    AppendCrc(echo);
-    std::thread device([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        Pty.Write(echo);
-    });
-    const auto start = Clock::now();
-    EXPECT_EQ(ModbusRtuWriteRegister(Comms, 0, FnWriteOne, 32, 0, 2), 0);
-    EXPECT_GE(MsSince(start), 250);
-    device.join();
-    ASSERT_TRUE(Sim.WaitForRequests(1, 1000));
-    EXPECT_EQ(Sim.Requests()[0].Unit, 0);
 }
 
 TEST_F(ModbusRtu, ReplyFailingTheCrcIsAFailure) {
@@ -234,12 +274,6 @@ TEST_F(ModbusRtu, RequestsBeyondTheLimitsAreRefusedWithoutSending) {
     EXPECT_FALSE(Sim.WaitForRequests(1, 200));
 }
 
-TEST(ModbusRtuClosed, PortNotOpenGivesMinusOne) {
-    TVntrComms comms;
-    Values values(2, Sentinel);
-    EXPECT_EQ(ModbusRtuReadRegisters(comms, DeviceUnit, FnRead, 20, 2, 1, values), -1);
-    EXPECT_EQ(ModbusRtuWriteRegister(comms, DeviceUnit, FnWriteOne, 32, 0, 1), -1);
-    EXPECT_EQ(values, Values(2, Sentinel));
-}
+#endif
 
 } // namespace

@@ -177,7 +177,9 @@ TEST_F(ModbusTcp, ReceiveTakesOneReplyAndLeavesTheRest) {
     EXPECT_EQ(Read(RuntimeUnit, 0, 3, values), -1);
     EXPECT_EQ(values, std::vector<std::uint16_t>(3, Sentinel));
 
-    ASSERT_TRUE(Client.Open()); // leave the rest behind
+    // Leave the rest behind, once the unit has taken that read (so the next fault is not its).
+    ASSERT_TRUE(Sim.WaitForRequests(2, 2000));
+    ASSERT_TRUE(Client.Open());
 
     Sim.AddFault({.Kind = FaultKind::TrailingBytes, .Bytes = junk});
     EXPECT_EQ(Read(RuntimeUnit, 0, 3, values), 1);

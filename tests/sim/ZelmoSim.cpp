@@ -231,16 +231,12 @@ ZelmoSim::Outcome ZelmoSim::Decide(const Request& Req, const std::uint8_t* Pdu,
         o.Pdu = {static_cast<std::uint8_t>(Req.Function | 0x80), o.F->ExceptionCode};
         return o;
     }
-    // Requests too short to hold a register and a value or count.
-    if (PduLen < 5 || (IsWriteMany(Req.Function) && PduLen < 6)) {
-        o.Pdu = {static_cast<std::uint8_t>(Req.Function | 0x80), IllegalValue};
-        return o;
-    }
-    o.Pdu = Execute(Req, Pdu);
+    o.Pdu = Execute(Req, Pdu, PduLen);
     return o;
 }
 
-std::vector<std::uint8_t> ZelmoSim::Execute(const Request& Req, const std::uint8_t* Pdu) {
+std::vector<std::uint8_t> ZelmoSim::Execute(const Request& Req, const std::uint8_t* Pdu,
+                                            std::size_t PduLen) {
     const std::uint8_t f = Req.Function;
     auto& table = FTables[Req.Unit];
     auto exception = [f](std::uint8_t Code) {
@@ -250,6 +246,8 @@ std::vector<std::uint8_t> ZelmoSim::Execute(const Request& Req, const std::uint8
                          ((f == FnWriteOne || f == FnWriteMac) && Req.Unit == DeviceUnit) ||
                          (f == FnKeepAlive && Req.Unit == NetworkUnit);
     if (!allowed) return exception(IllegalFunction);
+    // Too short to hold a register and a value or count (and a byte count).
+    if (PduLen < 5 || (IsWriteMany(f) && PduLen < 6)) return exception(IllegalValue);
 
     const std::size_t first = Req.Register;
     std::vector<std::uint8_t> reply{f};

@@ -131,7 +131,8 @@ private:
     };
 
     Outcome Decide(const Request& Req, const std::uint8_t* Pdu, std::size_t PduLen);
-    std::vector<std::uint8_t> Execute(const Request& Req, const std::uint8_t* Pdu);
+    std::vector<std::uint8_t> Execute(const Request& Req, const std::uint8_t* Pdu,
+                                      std::size_t PduLen);
     // Sends the frame with the fault's changes and timing; false when the peer is gone.
     bool Transmit(int Fd, bool Socket, std::vector<std::uint8_t> Frame, const Outcome& O);
     bool Pause(int Ms) const; // false when the simulator is stopping
