@@ -146,6 +146,7 @@ TEST_F(AboutBoxTest, FormAsLaidOut) {
     EXPECT_EQ(box->size(), QSize(337, 193));
     EXPECT_EQ(box->OKButton->text(), "OK");
     EXPECT_TRUE(box->OKButton->isDefault());
+    EXPECT_EQ(box->focusWidget(), box->OKButton) << "the active control";
     EXPECT_EQ(box->OKButton->geometry(), QRect(136, 160, 65, 25));
     EXPECT_EQ(box->Label1->geometry(), QRect(99, 16, 222, 25));
     EXPECT_TRUE(box->Label1->wordWrap());
