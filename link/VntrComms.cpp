@@ -4,6 +4,7 @@
 #include "platform/Events.h"
 #include "platform/ReplyWait.h"
 #include "platform/SerialDevice.h"
+#include "platform/ThreadPriority.h"
 #include "platform/Timer.h"
 
 #include <QDeadlineTimer>
@@ -37,6 +38,7 @@ TRxThread::TRxThread(HWND Window, SerialDevice* CommHandle, ManualResetEvent* St
     : FCommHandle(CommHandle), FStopEvent(StopEvent), FWindow(Window) {}
 
 void TRxThread::Execute() {
+    RaiseCurrentThreadPriority();
     FReadBuffer.reset(new (std::nothrow) std::uint8_t[ReadBufferSize]);
     // Only line errors seen from here on count.
     if (FReadBuffer && FCommHandle->ClearErrors() && StartEventWait() && StartRead()) {
@@ -179,7 +181,7 @@ bool TVntrComms::Open() {
     }
 
     FRxThread = std::make_unique<TRxThread>(FWindow, FCommHandle.get(), FStopEvent.get());
-    // The highest priority the system grants without special rights; a refusal is no error.
+    // The thread raises itself as far as the system lets it; a refusal is no error.
     FRxThread->start(QThread::TimeCriticalPriority);
     if (!FRxThread->isRunning() && !FRxThread->isFinished()) {
         ReleaseOpenResources();

@@ -12,6 +12,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A device opened on the slave of a fresh pty, set to Rate.
+class SerialDeviceTest : public testing::Test {
+protected:
+    void Open(std::uint32_t Rate) {
+        ASSERT_TRUE(Pty.Ok());
+        ASSERT_EQ(SerialDevice::Open(Pty.SlavePath(), Dev), SerialDevice::OpenResult::Opened);
+        ASSERT_TRUE(Dev->SetState(TCommState{Rate, 8, 0, 0}));
+    }
+    PtyPair Pty;
+    std::unique_ptr<SerialDevice> Dev;
+};
+
 TEST(SerialDevice, OpenResults) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
@@ -24,20 +36,17 @@ TEST(SerialDevice, OpenResults) {
     EXPECT_TRUE(dev);
 }
 
-TEST(SerialDevice, AnyBaudRateAndTheLineSettingsReadBack) {
-    PtyPair pty;
-    ASSERT_TRUE(pty.Ok());
-    std::unique_ptr<SerialDevice> dev;
-    ASSERT_EQ(SerialDevice::Open(pty.SlavePath(), dev), SerialDevice::OpenResult::Opened);
+TEST_F(SerialDeviceTest, AnyBaudRateAndTheLineSettingsReadBack) {
+    ASSERT_NO_FATAL_FAILURE(Open(9600));
     // 92160 is no standard rate: it needs the arbitrary-rate path.
     for (std::uint32_t rate : {9600u, 115200u, 230400u, 92160u}) {
         SCOPED_TRACE(rate);
         TCommState s;
         s.BaudRate = rate;
-        ASSERT_TRUE(dev->SetState(s));
-        EXPECT_EQ(pty.SlaveBaudRate(), rate);
+        ASSERT_TRUE(Dev->SetState(s));
+        EXPECT_EQ(Pty.SlaveBaudRate(), rate);
         TCommState back;
-        ASSERT_TRUE(dev->GetState(back));
+        ASSERT_TRUE(Dev->GetState(back));
         EXPECT_EQ(back.BaudRate, rate);
     }
     // A pty forces 8 data bits and no parity; the stop bits and the rate stay as set.
@@ -45,87 +54,75 @@ TEST(SerialDevice, AnyBaudRateAndTheLineSettingsReadBack) {
         TCommState s;
         s.BaudRate = 0; // keeps the rate
         s.StopBits = stop;
-        ASSERT_TRUE(dev->SetState(s));
+        ASSERT_TRUE(Dev->SetState(s));
         TCommState back;
-        ASSERT_TRUE(dev->GetState(back));
+        ASSERT_TRUE(Dev->GetState(back));
         EXPECT_EQ(back.StopBits, stop == 0 ? 0 : 2);
         EXPECT_EQ(back.BaudRate, 92160u);
     }
 }
 
-TEST(SerialDevice, RawBytesBothWaysAndPurge) {
-    PtyPair pty;
-    ASSERT_TRUE(pty.Ok());
-    std::unique_ptr<SerialDevice> dev;
-    ASSERT_EQ(SerialDevice::Open(pty.SlavePath(), dev), SerialDevice::OpenResult::Opened);
-    ASSERT_TRUE(dev->SetState(TCommState{9600, 8, 0, 0}));
-    dev->SetReadIntervalTimeout(4);
-    EXPECT_EQ(dev->ReadIntervalTimeout(), 4u);
+TEST_F(SerialDeviceTest, RawBytesBothWaysAndPurge) {
+    ASSERT_NO_FATAL_FAILURE(Open(9600));
+    Dev->SetReadIntervalTimeout(4);
+    EXPECT_EQ(Dev->ReadIntervalTimeout(), 4u);
 
     // CR, LF, XON, XOFF, NUL and DEL pass unchanged and are not echoed.
     const std::vector<std::uint8_t> raw = {0x0D, 0x0A, 0x11, 0x13, 0x00, 0x7F, 0x03, 0x1A};
-    EXPECT_EQ(dev->Write(raw.data(), raw.size()), SerialDevice::WriteResult::Complete);
-    EXPECT_EQ(pty.Read(raw.size(), 2000ms), raw);
-    EXPECT_TRUE(pty.Write(raw));
+    EXPECT_EQ(Dev->Write(raw.data(), raw.size()), SerialDevice::WriteResult::Complete);
+    EXPECT_EQ(Pty.Read(raw.size(), 2000ms), raw);
+    EXPECT_TRUE(Pty.Write(raw));
     std::vector<std::uint8_t> got;
     QElapsedTimer t;
     t.start();
     while (got.size() < raw.size() && t.elapsed() < 2000) {
         std::uint8_t buf[64];
-        long n = dev->Read(buf, sizeof buf);
+        long n = Dev->Read(buf, sizeof buf);
         ASSERT_GE(n, 0);
         got.insert(got.end(), buf, buf + n);
     }
     EXPECT_EQ(got, raw);
-    EXPECT_TRUE(pty.ReadAvailable(50ms).empty()); // no echo
+    EXPECT_TRUE(Pty.ReadAvailable(50ms).empty()); // no echo
 
     std::uint8_t buf[16];
-    EXPECT_EQ(dev->Read(buf, sizeof buf), 0); // nothing there: no wait
-    pty.Write({1, 2, 3});
+    EXPECT_EQ(Dev->Read(buf, sizeof buf), 0); // nothing there: no wait
+    Pty.Write({1, 2, 3});
     std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(dev->Purge(SerialDevice::PurgeRxClear | SerialDevice::PurgeRxAbort));
-    EXPECT_EQ(dev->Read(buf, sizeof buf), 0);
-    EXPECT_TRUE(dev->ClearErrors());
-    EXPECT_FALSE(dev->LineErrorPending());
+    EXPECT_TRUE(Dev->Purge(SerialDevice::PurgeRxClear | SerialDevice::PurgeRxAbort));
+    EXPECT_EQ(Dev->Read(buf, sizeof buf), 0);
+    EXPECT_TRUE(Dev->ClearErrors());
+    EXPECT_FALSE(Dev->LineErrorPending());
 }
 
-TEST(SerialDevice, WaitForInputSeesStopFirstThenBytes) {
-    PtyPair pty;
-    ASSERT_TRUE(pty.Ok());
-    std::unique_ptr<SerialDevice> dev;
-    ASSERT_EQ(SerialDevice::Open(pty.SlavePath(), dev), SerialDevice::OpenResult::Opened);
-    ASSERT_TRUE(dev->SetState(TCommState{9600, 8, 0, 0}));
+TEST_F(SerialDeviceTest, WaitForInputSeesStopFirstThenBytes) {
+    ASSERT_NO_FATAL_FAILURE(Open(9600));
     auto stop = ManualResetEvent::Create();
-    pty.Write({0x55});
-    EXPECT_EQ(dev->WaitForInput(*stop), SerialDevice::WaitResult::Readable);
+    Pty.Write({0x55});
+    EXPECT_EQ(Dev->WaitForInput(*stop), SerialDevice::WaitResult::Readable);
     stop->Set();
-    EXPECT_EQ(dev->WaitForInput(*stop), SerialDevice::WaitResult::Stop);
+    EXPECT_EQ(Dev->WaitForInput(*stop), SerialDevice::WaitResult::Stop);
     std::uint8_t buf[4];
-    EXPECT_EQ(dev->Read(buf, sizeof buf), 1);
-    pty.CloseMaster();
+    EXPECT_EQ(Dev->Read(buf, sizeof buf), 1);
+    Pty.CloseMaster();
     stop->Reset();
-    EXPECT_EQ(dev->WaitForInput(*stop), SerialDevice::WaitResult::Failed); // the device has gone
+    EXPECT_EQ(Dev->WaitForInput(*stop), SerialDevice::WaitResult::Failed); // the device has gone
 }
 
-TEST(SerialDevice, AWriteTheLineCannotTakeAtOnceGoesOnInTheBackground) {
-    PtyPair pty;
-    ASSERT_TRUE(pty.Ok());
-    std::unique_ptr<SerialDevice> dev;
-    ASSERT_EQ(SerialDevice::Open(pty.SlavePath(), dev), SerialDevice::OpenResult::Opened);
-    ASSERT_TRUE(dev->SetState(TCommState{115200, 8, 0, 0}));
+TEST_F(SerialDeviceTest, AWriteTheLineCannotTakeAtOnceGoesOnInTheBackground) {
+    ASSERT_NO_FATAL_FAILURE(Open(115200));
     std::vector<std::uint8_t> data(65535);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
     QElapsedTimer t;
     t.start();
     // Nobody reads the master yet, so the pty cannot take it all.
-    EXPECT_EQ(dev->Write(data.data(), data.size()), SerialDevice::WriteResult::Pending);
-    EXPECT_EQ(dev->Write(data.data(), 10), SerialDevice::WriteResult::Pending); // queued behind
+    EXPECT_EQ(Dev->Write(data.data(), data.size()), SerialDevice::WriteResult::Pending);
+    EXPECT_EQ(Dev->Write(data.data(), 10), SerialDevice::WriteResult::Pending); // queued behind
     EXPECT_LT(t.elapsed(), 1000);
     std::vector<std::uint8_t> got;
     while (got.size() < data.size() + 10 && t.elapsed() < 10000) {
         QCoreApplication::processEvents();
-        auto part = pty.Read(data.size() + 10 - got.size(), 5ms);
+        auto part = Pty.Read(data.size() + 10 - got.size(), 5ms);
         got.insert(got.end(), part.begin(), part.end());
     }
     ASSERT_EQ(got.size(), data.size() + 10);

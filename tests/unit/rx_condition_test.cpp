@@ -1,16 +1,10 @@
 // Receive conditions, driven the way the serial component drives them: MatchByte until an item
 // has matched, then CountByte only. Built against both programs' link (LINK_ZELFLASH differs).
 #include "link/RxCondition.h"
+#include "support/LinkForm.h"
 
 #include <gtest/gtest.h>
 #include <vector>
-
-// Both programs' builds of the link run these tests; their names must differ.
-#ifdef LINK_ZELFLASH
-#define FORM(name) Zelflash##name
-#else
-#define FORM(name) name
-#endif
 
 namespace {
 

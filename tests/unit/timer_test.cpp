@@ -36,37 +36,31 @@ TEST(TTimer, DefaultsAndDisabledTimerNeverTicks) {
     EXPECT_GE(ticks, 2);
 }
 
-TEST(TTimer, EnablingAnEnabledTimerKeepsItsPeriod) {
+// Time of the first tick of a 400 ms timer that is enabled again 300 ms after its start, with
+// or without being disabled in between.
+qint64 FirstTickWhenEnabledAgain(bool disableFirst) {
     TTimer timer;
     timer.SetEnabled(false);
-    timer.SetInterval(300);
+    timer.SetInterval(400);
     TickLog log;
     timer.OnTimer = [&] { log.ticks.push_back(log.clock.elapsed()); };
     log.clock.restart();
     timer.SetEnabled(true);
-    RunFor(200);
-    timer.SetEnabled(true); // no restart: the first tick still comes at about 300 ms
-    RunFor(250);
-    timer.SetEnabled(false);
-    ASSERT_FALSE(log.ticks.empty());
-    EXPECT_LT(log.ticks.front(), 440);
+    RunFor(300);
+    if (disableFirst) timer.SetEnabled(false);
+    timer.SetEnabled(true);
+    RunFor(600);
+    return log.ticks.empty() ? -1 : log.ticks.front();
+}
+
+TEST(TTimer, EnablingAnEnabledTimerKeepsItsPeriod) {
+    const qint64 first = FirstTickWhenEnabledAgain(false); // about 400 ms, not 700
+    EXPECT_GE(first, 350);
+    EXPECT_LT(first, 600);
 }
 
 TEST(TTimer, ReEnablingADisabledTimerStartsAFullInterval) {
-    TTimer timer;
-    timer.SetEnabled(false);
-    timer.SetInterval(300);
-    TickLog log;
-    timer.OnTimer = [&] { log.ticks.push_back(log.clock.elapsed()); };
-    log.clock.restart();
-    timer.SetEnabled(true);
-    RunFor(200);
-    timer.SetEnabled(false);
-    timer.SetEnabled(true); // a full interval from here: about 500 ms from the start
-    RunFor(400);
-    timer.SetEnabled(false);
-    ASSERT_FALSE(log.ticks.empty());
-    EXPECT_GE(log.ticks.front(), 460);
+    EXPECT_GE(FirstTickWhenEnabledAgain(true), 650); // about 700 ms
 }
 
 } // namespace
