@@ -183,6 +183,7 @@ void TMainForm::SetUpComponents() {
     centralWidget()->setFixedSize(409, 372 - 19);
     StatusBar1->setFixedHeight(19);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->activate();
 
     for (std::size_t i = 0; i < StatusBar1Panels.size(); ++i) {
         auto* panel = new QLabel(StatusBar1);

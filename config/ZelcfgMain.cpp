@@ -1,6 +1,7 @@
 // Zelcfg's start-up: the application object, the windows in their fixed order, the message loop.
 #include "config/Main1.h"
 #include "config/MsgDisp.h"
+#include "config/PingDisp.h"
 #include "config/Upgrade.h"
 #include "config/about.h"
 #include "config/commsel.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     AboutBox = new TAboutBox(mainForm.get());
     CommSelFrm = new TCommSelFrm(mainForm.get());
     Msg_Frm = new TMsg_Frm(mainForm.get());
+    zelcfg::PingForm = new zelcfg::TPingForm(mainForm.get());
     zelcfg::Upg_Form = new zelcfg::TUpg_Form(mainForm.get());
 
     // The main window owns the others; the program ends when it closes.

@@ -2,6 +2,7 @@
 // the BACnet registration box and closing.
 #include "BuildSettings.h"
 #include "config/Upgrade.h"
+#include "config/about.h"
 #include "gui/DialogRun.h"
 #include "gui/MainFormFixture.h"
 
@@ -95,6 +96,10 @@ TEST(WindowsKindTest, RecordsAreClassifiedAsTheTableSays) {
 TEST_F(MainFormTest, StartUpShowsTheDisconnectedWindow) {
     TMainForm* form = Create();
     EXPECT_EQ(form->windowTitle(), "Corvia Zelmo Configuration.....");
+    EXPECT_EQ(form->centralWidget()->size(), QSize(409, 372 - 19));
+    EXPECT_EQ(Find<QWidget>("StatusBar1")->height(), 19);
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the user cannot resize it";
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
 
     auto* search = Find<TBitBtn>("BitBtn4");
     EXPECT_FALSE(search->isHidden());
@@ -338,6 +343,22 @@ TEST_F(MainFormTest, UpgradeMenuItemSaysItIsNotImplemented) {
     EXPECT_EQ(Seam.Boxes()[0].kind, mtInformation);
     EXPECT_EQ(Seam.Boxes()[0].text, "This feature has not been implemented yet.");
     EXPECT_EQ(Seam.Boxes()[0].buttons, std::vector<TMsgDlgBtn>{mbOK});
+}
+
+TEST_F(MainFormTest, AboutShowsTheAboutBoxModally) {
+    TMainForm* form = Create();
+    TAboutBox about(form);
+    AboutBox = &about;
+    bool shownModally = false;
+    QTimer::singleShot(0, &about, [&] {
+        shownModally = about.isVisible() && about.isModal();
+        about.done(mrOk);
+    });
+    QTimer::singleShot(5000, &about, [&] { about.done(99); });
+    Find<QAction>("About1")->trigger();
+    AboutBox = nullptr;
+    EXPECT_TRUE(shownModally);
+    EXPECT_FALSE(about.isVisible());
 }
 
 TEST(UpgradeFormTest, CancelIsItsOnlyButton) {
