@@ -4,6 +4,7 @@
 #include "platform/DialogSeam.h"
 #include "platform/Widgets.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -75,6 +76,18 @@ QMessageBox::Icon KindIcon(TMsgDlgType type) {
     }
     return QMessageBox::NoIcon;
 }
+
+// The close box answers Cancel, whatever the buttons.
+class TMessageForm : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        done(mrCancel);
+    }
+};
 
 // A sound server is there when its socket is (PulseAudio, or PipeWire's compatible one). Without
 // one, canberra would fall back to the sound card directly and report its errors on stderr.
@@ -162,7 +175,7 @@ TMsgDlgBtn MsgDlgCancelButton(TMsgDlgButtons buttons) {
 
 std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& Msg, TMsgDlgType DlgType,
                                                  TMsgDlgButtons Buttons) {
-    auto box = std::make_unique<QMessageBox>(Application->MainForm());
+    std::unique_ptr<QMessageBox> box = std::make_unique<TMessageForm>(Application->MainForm());
     box->setWindowTitle(MsgDlgCaption(DlgType));
     box->setIcon(KindIcon(DlgType));
     box->setTextFormat(Qt::PlainText);

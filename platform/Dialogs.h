@@ -73,7 +73,8 @@ std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& Msg, TMsgDlgType
                                                  TMsgDlgButtons Buttons);
 
 // The modal message dialog: the kind's caption and icon, the text (\r is a line break), the
-// buttons. Returns the modal result of the button pressed. Plays no sound.
+// buttons. Returns the modal result of the button pressed (the close box: mrCancel). Enter presses
+// OK, else Yes; Escape presses Cancel, else No, else OK. Plays no sound.
 int MessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
 
 // A plain box with the application title as caption, no icon, no sound, button OK.

@@ -104,6 +104,7 @@ TEST(MessageDialogTest, RealBoxAnswersWithTheButtonsResults) {
         {"Enter", {mbYes, mbNo}, [](QMessageBox* b) { PressKey(b, Qt::Key_Return); }, mrYes},
         {"Escape", {mbYes, mbNo}, [](QMessageBox* b) { PressKey(b, Qt::Key_Escape); }, mrNo},
         {"Enter on OK", {mbOK}, [](QMessageBox* b) { PressKey(b, Qt::Key_Return); }, mrOk},
+        {"close box", {mbYes, mbNo}, [](QMessageBox* b) { b->close(); }, mrCancel},
     };
     for (const auto& c : cases) {
         auto box = CreateMessageDialog("Question", mtWarning, c.buttons);
