@@ -389,7 +389,8 @@ void ZelmoSim::TcpLoop(int ListenFd) {
                 conns.push_back({fd, {}});
             }
         }
-        for (std::size_t i = conns.size(); i-- > 0;) {
+        // Only the connections polled above; one just accepted is appended after them.
+        for (std::size_t i = p.size() - 2; i-- > 0;) {
             if (!(p[2 + i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             std::uint8_t chunk[512];
             ssize_t n = ::recv(conns[i].Fd, chunk, sizeof chunk, 0);
