@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 class QCloseEvent;
 class QLabel;
@@ -120,11 +121,72 @@ public:
     // Connects Button8, Button16 and Label2 to the handlers above; called by the constructor.
     void ConnectPingAndMacHandlers();
 
+    // Connecting and the unit check (Main1Connect.cpp).
+    void BitBtn1Click(QObject* Sender);
+    void BitBtn2Click(QObject* Sender);
+    // The model number read, or 0 when the read failed.
+    std::int32_t InterrogateUnit();
+
+    // Closing, disconnecting and restarting (Main1Connect.cpp).
+    void CloseConnection1Click(QObject* Sender);
+    void BeginCloseConnection();
+    void Disconnect();
+    void Button7Click(QObject* Sender);
+    void SendRestartCommand();
+    // Connects BitBtn1, BitBtn2, CloseConnection1, Button7 and the two timers to their
+    // handlers; called by the constructor.
+    void ConnectConnectionHandlers();
+
+    // The request dispatcher (Main1Dispatch.cpp).
+    void Timer1Timer(QObject* Sender);
+    void Timer2Timer(QObject* Sender);
+    void ProcessRequests();
+    void DisableControls();
+    void EnableControls();
+
+    // The operation frame (Main1Dispatch.cpp). ShowWaitWindow: the wait text, the window shown
+    // and painted, the hourglass (the cursor is saved only when no wait is open).
+    // HideWaitWindow: the window hidden and the saved cursor back. OpenOperation: what a page
+    // button does (DisableControls, ShowWaitWindow, set the request). CloseOperation: the end of
+    // an operation that reached the unit (the 150 ms pause, then HideWaitWindow), before its box.
+    void ShowWaitWindow(const QString& Text);
+    void HideWaitWindow();
+    void OpenOperation(const QString& WaitText, bool& Request);
+    void CloseOperation();
+
+    // Register access (Main1Registers.cpp): unit identifier and function code first. Results:
+    // 1 reply, 2 exception reply, 0 time-out, negative failure; only 1 is success. Serial: 50
+    // ticks on FComms; TCP: 7000 ms on MBTcpClient. Values must hold Count entries.
+    std::int32_t SerialReadRegisters(std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
+                                     std::uint16_t Count, std::span<std::uint16_t> Values);
+    std::int32_t SerialWriteRegister(std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
+                                     std::uint16_t Value);
+    std::int32_t SerialWriteRegisters(std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
+                                      std::uint16_t Count, std::span<const std::uint16_t> Values);
+    std::int32_t TcpReadRegisters(std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
+                                  std::uint16_t Count, std::span<std::uint16_t> Values);
+    std::int32_t TcpWriteRegister(std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
+                                  std::uint16_t Value);
+    std::int32_t TcpWriteRegisters(std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
+                                   std::uint16_t Count, std::span<const std::uint16_t> Values);
+    // The same, on the current link: the serial routine when FViaSerial, else the TCP one.
+    std::int32_t ReadRegisters(std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
+                               std::uint16_t Count, std::span<std::uint16_t> Values);
+    std::int32_t WriteRegister(std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
+                               std::uint16_t Value);
+    std::int32_t WriteRegisters(std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
+                                std::uint16_t Count, std::span<const std::uint16_t> Values);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void SetUpComponents();
+    // Connecting, closing and the dispatcher (Main1Connect.cpp, Main1Dispatch.cpp).
+    void ApplyVersionGates(std::uint16_t Version);
+    void FinishUnitCheck(std::int32_t Model);
+    bool HasUnsentChanges() const;
+    void WindUpFailedRequest(bool* Request);
     QStringList FParams;
 };
 

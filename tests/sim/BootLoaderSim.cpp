@@ -161,8 +161,14 @@ void BootLoaderSim::ClearRecords() {
 }
 
 bool BootLoaderSim::WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-    std::unique_lock g(FLock);
-    return FChanged.wait_for(g, timeout, pred);
+    // pred may use the accessors, so it runs without the lock.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::unique_lock g(FLock);
+        FChanged.wait_for(g, std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void BootLoaderSim::Run() {

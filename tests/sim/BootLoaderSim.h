@@ -86,8 +86,7 @@ public:
     std::size_t BytesReceived() const;
     std::size_t BytesSent() const;
     void ClearRecords();
-    // Waits until pred holds (checked under the sim's lock after every received chunk) or the
-    // time-out passes; the result of pred.
+    // Waits until pred holds (it may call the accessors) or the time-out passes; pred's result.
     bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
 
     // Memory content at start: the boot area holds its own marker, the rest is erased ($FF).

@@ -1,0 +1,91 @@
+// The boot-entry request by model, against the simulated unit: which frames go out, at which
+// rate, and the rate the port is left at (read back from the pty).
+#include "BuildSettings.h"
+#include "gui/ZelflashHarness.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zelflash_test;
+
+namespace {
+
+struct Request {
+    std::uint8_t addr, func;
+    std::uint16_t reg;
+};
+
+struct EntryCase {
+    std::uint16_t imageModel;
+    std::uint16_t unitModel;
+    std::vector<Request> requests;
+    std::uint32_t requestRate;
+    std::uint32_t bootRate;
+    int result;
+};
+
+} // namespace
+
+TEST(BootEntry, RequestsAndRatesByModel) {
+    const EntryCase cases[] = {
+        {5109, 5109, {{19, 103, 29}}, 9600, 115200, 1},
+        {5108, 5108, {{1, 103, 8}}, 230400, 92160, 1},
+        // The broadcast never matches a reply pattern: it waits its time-out and gives 0.
+        {5101, 5101, {{1, 6, 156}, {0, 6, 156}}, 9600, 115200, 0},
+        {5103, 5103, {{242, 6, 13}}, 9600, 115200, 1},
+        {5110, 5110, {}, 0, 115200, 1},
+        {5106, 5106, {{1, 103, 8}}, 9600, 115200, 1},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.imageModel);
+        Harness h;
+        auto& sim = h.Sim(c.unitModel);
+        auto& form = h.Start(Resources(c.imageModel));
+        ASSERT_EQ(h.Pty().SlaveBaudRate(), 115200u) << "start-up rate";
+
+        EXPECT_EQ(form.EnterBootMode(), c.result);
+        EXPECT_EQ(h.Pty().SlaveBaudRate(), c.bootRate);
+        EXPECT_EQ(form.FComms->BaudRate, c.bootRate);
+
+        sim.WaitFor([&] { return sim.ModbusRequests().size() >= c.requests.size(); },
+                    std::chrono::milliseconds(1000));
+        const auto got = sim.ModbusRequests();
+        ASSERT_EQ(got.size(), c.requests.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].addr, c.requests[i].addr) << i;
+            EXPECT_EQ(got[i].func, c.requests[i].func) << i;
+            EXPECT_EQ(got[i].reg, c.requests[i].reg) << i;
+            EXPECT_EQ(got[i].value, buildsettings::BootEntryValue) << i;
+            EXPECT_EQ(got[i].baud, c.requestRate) << i;
+            EXPECT_TRUE(got[i].accepted) << i;
+        }
+        EXPECT_TRUE(sim.InBootMode() || c.imageModel == 5110);
+
+        // The boot protocol then runs at the boot rate.
+        if (c.imageModel == 5110) sim.StartInBootMode();
+        EXPECT_EQ(form.ReadModelNumber(), c.unitModel);
+        const auto frames = sim.Frames();
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back().baud, c.bootRate);
+        EXPECT_TRUE(frames.back().accepted);
+    }
+}
+
+TEST(BootEntry, Model5109FrameOnTheWire) {
+    // One 8-byte frame beginning 13 67 00 1D, read on the pty itself.
+    Harness h;
+    auto& form = h.Start(Resources(5109));
+    h.Pty().Drain();
+    form.FComms->Close(); // EnterBootMode reopens it
+    std::vector<std::uint8_t> frame;
+    QTimer::singleShot(0, [&] { frame = h.Pty().Read(8, std::chrono::milliseconds(1500)); });
+    form.EnterBootMode(); // no reply: waits its 2.1 s time-out
+    ASSERT_EQ(frame.size(), 8u);
+    EXPECT_EQ(frame[0], 0x13);
+    EXPECT_EQ(frame[1], 0x67);
+    EXPECT_EQ(frame[2], 0x00);
+    EXPECT_EQ(frame[3], 0x1D);
+    EXPECT_EQ(frame[4], buildsettings::BootEntryValue >> 8);
+    EXPECT_EQ(frame[5], buildsettings::BootEntryValue & 0xFF);
+    EXPECT_EQ(h.Pty().ReadAvailable(std::chrono::milliseconds(50)).size(), 0u);
+}

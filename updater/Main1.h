@@ -1,0 +1,147 @@
+// Zelflash's main window: start-up with the embedded image, the boot protocol, the boot entry by
+// model and the update steps.
+#pragma once
+
+#include <QEvent>
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class TBevel;
+class TResourceStream;
+class TVntrComms;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace zelflash {
+
+// WM_APP + $190; WParam is the step to run.
+inline constexpr int WM_UPDATESTEP = 0x8190;
+
+enum TUpdateStep : int {
+    usEnterBootMode = 0,
+    usReadModelNumber = 1,
+    usEraseProgram = 2,
+    usSendProgram = 3,
+    usDisableBootMode = 4,
+    usRestartUnit = 5,
+    usFinished = 6,
+    usReadLoaderInfo = 7,
+    usIdle = 99,
+};
+
+class TUpdateStepEvent : public QEvent {
+public:
+    explicit TUpdateStepEvent(int step) : QEvent(QEvent::Type(WM_UPDATESTEP)), WParam(step) {}
+    const int WParam;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Components, named as the form's designer names them.
+    QStatusBar* StatusBar1;
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QMenu* Options1;
+    QMenu* Help1;
+    QAction* About1;
+    QAction* CommsPort1;
+    QAction* Exit1;
+    TBevel* Bevel1;
+    QAction* N1;
+    QAction* CloseConnection1;
+    QListWidget* ListBox1;
+    QPushButton* Button6;
+    QPushButton* Button1;
+    QAction* LoadFile1;
+    QFileDialog* OpenDialog1;
+
+    // Text of a status bar panel (0: the port).
+    QString PanelText(int panel) const;
+
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void Button6Click();
+    void Button1Click();
+    void Exit1Click();
+    void About1Click();
+    void CommsPort1Click();
+    void CloseConnection1Click();
+    void LoadFile1Click();
+    void WMUpdateStep(int WParam);
+
+    // Start-up.
+    std::uint16_t ReadResourceWord(const QString& Name);
+    void LoadEmbeddedImage();
+    void LoadPortSetting();
+    void SavePortSetting();
+    void OpenCommsPort();
+    void SetProgramEnd();
+
+    // Boot protocol.
+    static std::uint8_t SumBytes(const std::uint8_t* Data, std::uint16_t First, std::uint16_t Last);
+    // 1 valid reply, 0 time-out, -1 wrong checksum or the wait stopped, -2 closing.
+    static int BootTransaction(TVntrComms& Comms, std::uint8_t Cmd, std::uint8_t Count,
+                               std::uint8_t DataLen, const std::uint8_t* Data,
+                               std::uint16_t TimeOut, std::uint8_t* Reply);
+    std::uint32_t ReadLoaderInfo();
+    std::uint32_t ReadModelNumber();
+    bool DisableBootMode();
+    int RestartUnit();
+
+    // Boot entry and the update.
+    int EnterBootMode();
+    bool EraseProgramMemory();
+    bool SendProgramData();
+
+    // Fields.
+    TResourceStream* FResStream = nullptr;
+    QString FIniDir;
+    TVntrComms* FComms = nullptr;
+    int FCommPortNo = 0;
+    std::array<std::array<std::uint8_t, 128>, 512> FImage{};
+    std::array<bool, 512> FRowUsed{};
+    std::uint16_t FProcessorNo = 0;
+    std::uint16_t FModelNo = 0;
+    std::uint16_t FExpectedModelNo = 0;
+    std::uint16_t FFirmwareVersion = 0;
+    std::uint32_t FProgramEnd = 0;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void AddLine(const QString& text);
+    void SetLastLine(const QString& text);
+    void PostStep(int step);
+    void RunStep(int step);
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    QLabel* FPanels[2] = {nullptr, nullptr};
+    bool FUpdating = false;       // Start pressed, step 99 not yet run
+    bool FStepRunning = false;    // inside WMUpdateStep
+    bool FCloseRequested = false; // the window was closed while a step ran
+};
+
+} // namespace zelflash
+
+extern zelflash::TMainForm* MainForm;
