@@ -2,12 +2,19 @@
 // threads of its own over a serial line (Modbus RTU with CRC, on a pty master or any fd) and over
 // TCP (MBAP) on a loopback address. Faults on demand; every request received is recorded.
 //
-//   zelsim::ZelmoSim sim;                        // model 5102, firmware 130, all registers 0
+//   PtyPair pty;                                 // tests/support/PtyPair.h (zel_test_pty)
+//   zelsim::ZelmoSim sim;                        // after the pty: it stops before the pty closes
 //   sim.SetRegisters(zelsim::NetworkUnit, 7, {192, 168, 1, 10});
-//   sim.ListenTcp("127.0.3.1");                  // and/or sim.ServeSerial(ptyMasterFd)
+//   sim.ServeSerial(pty.MasterFd());             // the program opens COMn with
+//                                                //   setenv("ZEL_COMn", pty.SlavePath())
+//   sim.ListenTcp("127.0.3.1");                  // and/or TCP: an address of the test's own
 //   sim.AddFault({.Kind = zelsim::FaultKind::NoReply, .Unit = 21});
 //   ... run the code under test ...
-//   auto requests = sim.Requests();
+//   auto requests = sim.Requests();              // or WaitForRequests(n, ms) first
+//
+// Each endpoint takes one request at a time, in order: a late reply delays the requests after
+// it. A request is recorded, and its fault chosen, before its reply is sent. Writes are applied
+// unless a NoReply, Exception or CloseConnection fault hits them.
 //
 // What the unit answers (no reply to other unit numbers, also none to the broadcast address 0):
 //   unit 19 (device): 40 registers. 107 reads; 103 writes register 29 (command) or 32 (network
