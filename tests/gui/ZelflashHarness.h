@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -86,10 +85,9 @@ public:
         qputenv(qPrintable(QString("ZEL_COM%1").arg(n)), QByteArray::fromStdString(path));
         FPorts.push_back(n);
     }
-    void WriteIni(const QByteArray& text) {
+    bool WriteIni(const QByteArray& text) {
         QFile f(IniPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
     }
     QString IniPath() const { return FDir.path() + "/Zelflash.Ini"; }
     QByteArray IniText() const {

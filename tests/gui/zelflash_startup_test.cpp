@@ -30,7 +30,7 @@ TEST(ZelflashStartup, Com3FromTheSettingsFile) {
     PtyPair com3;
     h.SetPort(3, com3.SlavePath());
     h.SetPort(1, "/nonexistent/com1");
-    h.WriteIni("[Options]\nComms_Port=03\n");
+    ASSERT_TRUE(h.WriteIni("[Options]\nComms_Port=03\n"));
     auto& form = h.Start();
     EXPECT_EQ(form.PanelText(0), " Port: COM3");
     EXPECT_EQ(com3.SlaveBaudRate(), 115200u);
