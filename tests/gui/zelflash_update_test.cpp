@@ -344,3 +344,18 @@ TEST(ZelflashUpdate, ClosingWhileAStepWaits) {
     EXPECT_EQ(watch.steps, (std::vector<int>{0, 7})) << "no further step ran";
     EXPECT_TRUE(FramesOf(sim, 0).empty());
 }
+
+TEST(ZelflashUpdate, AnExceptionInAStepIsReportedAndTheButtonsComeBack) {
+    // A device that opens but is no serial port: Open raises, at start-up and again in step 0.
+    Harness h;
+    h.SetPort(1, "/dev/null");
+    auto& form = h.Start(Resources(5109));
+    ASSERT_EQ(h.Dialogs().Boxes().size(), 1u);
+    EXPECT_EQ(h.Dialogs().Boxes()[0].source, TDialogRecord::Source::ErrorReport);
+    ASSERT_NE(form.FComms, nullptr);
+    ASSERT_TRUE(h.RunUpdate(10000));
+    ASSERT_EQ(h.Dialogs().Boxes().size(), 2u);
+    EXPECT_EQ(h.Dialogs().Boxes()[1].source, TDialogRecord::Source::ErrorReport);
+    EXPECT_EQ(h.Log(), QStringList{"Enabling Zelflasher....."});
+    ExpectIdle(form);
+}
