@@ -9,7 +9,6 @@
 #include "ui_PingDisp.h"
 
 #include <QDateTime>
-#include <QKeyEvent>
 #include <QShowEvent>
 #include <chrono>
 #include <thread>
@@ -45,9 +44,9 @@ bool ReadPingAddress(std::array<int, 4>& octets) {
 }
 
 TPingForm::TPingForm(QWidget* Owner)
-    : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                         Qt::WindowCloseButtonHint),
+    : TDialogForm(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowCloseButtonHint),
       ui(std::make_unique<::Ui::TPingForm>()) {
     ui->setupUi(this);
     setFixedSize(size());
@@ -87,7 +86,7 @@ void TPingForm::WndProc(TMessage& Message) {
 }
 
 void TPingForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TDialogForm::showEvent(event);
     // A restore from the minimised state is no new showing.
     if (!event->spontaneous()) FormShow();
 }
@@ -168,21 +167,7 @@ void TPingForm::done(int r) {
         if (!FFinished) Screen->SetCursor(MainForm->FSavedCursor);
         DispatchPostedMessages(FHandle);
     }
-    QDialog::done(r);
-}
-
-// The title bar's close box gives Cancel, as the Close button does.
-void TPingForm::reject() {
-    done(2);
-}
-
-void TPingForm::keyPressEvent(QKeyEvent* event) {
-    // No button is the cancel button: Escape does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    TDialogForm::done(r);
 }
 
 } // namespace zelcfg

@@ -4,7 +4,8 @@
 #include "platform/IdIcmpClient.h"
 #include "platform/MessageWindow.h"
 
-#include <QDialog>
+#include "platform/Widgets.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -37,7 +38,7 @@ int ElapsedMsPlusOne(const TTimeStamp& from, const TTimeStamp& to);
 // Selected." and false.
 bool ReadPingAddress(std::array<int, 4>& octets);
 
-class TPingForm : public QDialog {
+class TPingForm : public TDialogForm {
     Q_OBJECT
 public:
     explicit TPingForm(QWidget* Owner = nullptr);
@@ -65,11 +66,9 @@ public:
     std::function<TTimeStamp()> Clock = NowTimeStamp;
 
     void done(int r) override;
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void WndProc(TMessage& Message);

@@ -50,8 +50,8 @@ QString HexText(std::uint32_t value) {
 } // namespace
 
 TMACFrm::TMACFrm(QWidget* Owner)
-    : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : TDialogForm(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<::Ui::TMACFrm>()) {
     ui->setupUi(this);
     setFixedSize(size());
@@ -100,7 +100,7 @@ void TMACFrm::FormCreate() {
 }
 
 void TMACFrm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TDialogForm::showEvent(event);
     if (!event->spontaneous()) FormShow();
 }
 
@@ -119,20 +119,20 @@ void TMACFrm::Edit4KeyPress(QObject*, QChar& Key) {
 }
 
 bool TMACFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return TDialogForm::eventFilter(watched, event);
     auto* edit = qobject_cast<QLineEdit*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);
     // Only characters reach the filter; keys without one (arrows, Delete, Tab) and control
     // characters such as Ctrl+C and Ctrl+V go on as usual.
     if (!edit || key->text().size() != 1 || (key->text()[0] < QChar(0x20) && key->text() != "\b"))
-        return QDialog::eventFilter(watched, event);
+        return TDialogForm::eventFilter(watched, event);
     QChar k = key->text()[0];
     Edit4KeyPress(watched, k);
     if (k.isNull()) return true;
     // The length limit applies to typing only: the dialog itself may write longer texts.
     if (k != QChar(u'\b') && edit->text().size() - edit->selectedText().size() >= OctetMaxLength)
         return true;
-    return QDialog::eventFilter(watched, event);
+    return TDialogForm::eventFilter(watched, event);
 }
 
 void TMACFrm::BitBtn1Click(QObject*) {
@@ -181,20 +181,6 @@ void TMACFrm::SendMACAddress() {
         BeepMessageDlg(QStringLiteral("MAC Address Transmitted OK."), mtInformation, {mbOK}, 0);
     else
         BeepMessageDlg(QStringLiteral("Error Transmitting MAC Address."), mtError, {mbOK}, 0);
-}
-
-// The title bar's close box gives Cancel, as the Cancel button does.
-void TMACFrm::reject() {
-    done(2);
-}
-
-void TMACFrm::keyPressEvent(QKeyEvent* event) {
-    // No button is the cancel button: Escape does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace zelcfg

@@ -2,8 +2,9 @@
 // and the write of the six octets to the unit over the serial link.
 #pragma once
 
+#include "platform/Widgets.h"
 #include <QChar>
-#include <QDialog>
+
 #include <array>
 #include <memory>
 
@@ -18,7 +19,7 @@ class TMACFrm;
 
 namespace zelcfg {
 
-class TMACFrm : public QDialog {
+class TMACFrm : public TDialogForm {
     Q_OBJECT
 public:
     explicit TMACFrm(QWidget* Owner = nullptr);
@@ -52,11 +53,8 @@ public:
     void Button1Click(QObject* Sender);
     void SendMACAddress();
 
-    void reject() override;
-
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,18 +1,16 @@
 // The factory MAC-address dialog on the offscreen platform; the write goes over a pty to the
 // simulated Zelmo.
 #include "ZelmoSim.h"
-#include "config/Main1.h"
 #include "config/MsgDisp.h"
 #include "config/SetMAC.h"
+#include "gui/MainFormFixture.h"
 #include "platform/Cursor.h"
 #include "platform/DialogSeam.h"
 #include "support/PtyPair.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -24,16 +22,14 @@ using namespace zelcfg;
 
 namespace {
 
-class MacDialogTest : public ::testing::Test {
+class MacDialogTest : public MainFormTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(FDir.isValid());
-        FOldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(FDir.path()));
-        Main = std::make_unique<TMainForm>(QStringList{});
-        MainForm = Main.get();
-        Msg_Frm = new TMsg_Frm(Main.get());
-        Mac = new TMACFrm(Main.get());
+        MainFormTest::SetUp();
+        Main = Create();
+        MainForm = Main;
+        Msg_Frm = new TMsg_Frm(Main);
+        Mac = new TMACFrm(Main);
         MACFrm = Mac;
         Screen->SetCursor(crDefault);
         Seam.Clear();
@@ -42,10 +38,9 @@ protected:
         if (Main->FComms) Main->FComms->Close();
         MACFrm = nullptr;
         Msg_Frm = nullptr;
-        Main.reset();
+        MainFormTest::TearDown();
         MainForm = nullptr;
         Screen->SetCursor(crDefault);
-        QDir::setCurrent(FOldDir);
         ::unsetenv("ZEL_COM1");
     }
 
@@ -54,7 +49,7 @@ protected:
         ASSERT_TRUE(Pty.Ok());
         Sim.ServeSerial(Pty.MasterFd());
         ::setenv("ZEL_COM1", Pty.SlavePath().c_str(), 1);
-        Main->FComms = new TVntrComms(Main.get());
+        Main->FComms = new TVntrComms(Main);
         Main->FComms->CommPort = TComport::COM1;
         ASSERT_TRUE(Main->FComms->Open());
         Main->FViaSerial = true;
@@ -76,10 +71,7 @@ protected:
             Mac->FOctetEdits[std::size_t(i)]->setText(texts[i]);
     }
 
-    QTemporaryDir FDir;
-    QString FOldDir;
-    TDialogSeam Seam;
-    std::unique_ptr<TMainForm> Main;
+    TMainForm* Main = nullptr;
     TMACFrm* Mac = nullptr;
     PtyPair Pty;
     zelsim::ZelmoSim Sim;

@@ -1,15 +1,13 @@
 // The ping dialog on the offscreen platform, pinging 127.0.0.1 with the real ICMP client.
-#include "config/Main1.h"
 #include "config/PingDisp.h"
+#include "gui/MainFormFixture.h"
 #include "platform/Cursor.h"
 #include "platform/DialogSeam.h"
 #include "support/IcmpTestSupport.h"
 
-#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -20,15 +18,13 @@ using namespace zelcfg;
 
 namespace {
 
-class PingDialogTest : public ::testing::Test {
+class PingDialogTest : public MainFormTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(FDir.isValid());
-        FOldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(FDir.path()));
-        Main = std::make_unique<TMainForm>(QStringList{});
-        MainForm = Main.get();
-        Ping = new TPingForm(Main.get());
+        MainFormTest::SetUp();
+        Main = Create();
+        MainForm = Main;
+        Ping = new TPingForm(Main);
         PingForm = Ping;
         SetAddress("127", "000", "000", "001");
         Screen->SetCursor(crDefault);
@@ -36,10 +32,9 @@ protected:
     }
     void TearDown() override {
         PingForm = nullptr;
-        Main.reset();
+        MainFormTest::TearDown();
         MainForm = nullptr;
         Screen->SetCursor(crDefault);
-        QDir::setCurrent(FOldDir);
     }
 
     void SetAddress(const char* a, const char* b, const char* c, const char* d) {
@@ -89,10 +84,7 @@ protected:
         });
     }
 
-    QTemporaryDir FDir;
-    QString FOldDir;
-    TDialogSeam Seam;
-    std::unique_ptr<TMainForm> Main;
+    TMainForm* Main = nullptr;
     TPingForm* Ping = nullptr;
 };
 
