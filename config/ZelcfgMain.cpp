@@ -2,6 +2,7 @@
 #include "config/Main1.h"
 #include "config/MsgDisp.h"
 #include "config/PingDisp.h"
+#include "config/SetMAC.h"
 #include "config/Upgrade.h"
 #include "config/about.h"
 #include "config/commsel.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     Application->SetMainForm(mainForm.get());
     AboutBox = new TAboutBox(mainForm.get());
     CommSelFrm = new TCommSelFrm(mainForm.get());
+    zelcfg::MACFrm = new zelcfg::TMACFrm(mainForm.get());
     Msg_Frm = new TMsg_Frm(mainForm.get());
     zelcfg::PingForm = new zelcfg::TPingForm(mainForm.get());
     zelcfg::Upg_Form = new zelcfg::TUpg_Form(mainForm.get());
