@@ -114,6 +114,25 @@ public:
     void CheckBox2Click(QObject* Sender);
     void BACnetChange(QObject* Sender);
 
+    // Network and G50 pages (Main1Network.cpp): buttons, change marks, and the request bodies
+    // that the dispatcher runs.
+    void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void Button5Click(QObject* Sender);
+    void Button6Click(QObject* Sender);
+    void NetworkChange(QObject* Sender);
+    void G50Change(QObject* Sender);
+    void ReadNetworkSettings();
+    void WriteNetworkSettings();
+    void ReadG50Settings();
+    void WriteG50Settings();
+    // Connects the two pages' buttons, edit boxes and CheckBox3 to the handlers above; called by
+    // the constructor.
+    void ConnectNetworkPageHandlers();
+
+    // Diagnostics poll (Main1Diagnostics.cpp), run by the dispatcher.
+    void PollDiagnostics();
+
     // The ping dialog and the factory MAC dialog's two ways in (Main1Ping.cpp, Main1Factory.cpp).
     void Button8Click(QObject* Sender);
     void Button16Click(QObject* Sender);
