@@ -230,8 +230,9 @@ void TMainForm::SetProgramEnd() {
 // --- Menu and button handlers ---
 
 void TMainForm::CommsPort1Click() {
-    // Closing the port under a waiting step would only fail that step.
-    if (FUpdating) return;
+    // Closing the port under a waiting step would only fail that step. Without a component
+    // (start-up failed before the port) there is nothing to reopen.
+    if (FUpdating || !FComms) return;
     CommSelFrm->ComboBox1->setCurrentIndex(FCommPortNo >= 1 && FCommPortNo <= 8 ? FCommPortNo - 1
                                                                                 : -1);
     if (CommSelFrm->exec() != mrOk) return;
@@ -410,6 +411,8 @@ void TMainForm::PostStep(int step) {
 }
 
 void TMainForm::Button6Click() {
+    // Start-up failed before the port: no component to update through.
+    if (!FComms) return;
     if (FProgramEnd == 0) {
         // Without a known processor the erase and write loops have no end.
         ListBox1->clear();

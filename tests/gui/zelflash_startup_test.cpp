@@ -138,6 +138,12 @@ TEST(ZelflashStartup, MissingResourceIsReportedAndTheWindowStays) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.FComms, nullptr) << "the steps after the failure did not run";
     EXPECT_EQ(form.FResStream, nullptr);
+    // Without a component, Start and the port command do nothing (and do not crash).
+    form.Button6->click();
+    form.CommsPort1->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.Button6->isEnabled());
+    EXPECT_EQ(form.ListBox1->count(), 0);
 }
 
 namespace {
