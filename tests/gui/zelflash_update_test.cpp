@@ -359,3 +359,19 @@ TEST(ZelflashUpdate, AnExceptionInAStepIsReportedAndTheButtonsComeBack) {
     EXPECT_EQ(h.Log(), QStringList{"Enabling Zelflasher....."});
     ExpectIdle(form);
 }
+
+TEST(ZelflashUpdate, FirstAnswersOfTheDoubledRequestsAreDiscarded) {
+    // Both first requests are answered well; only the second answers count.
+    Harness h;
+    auto& sim = h.Sim(5109);
+    sim.AddFault({8, std::nullopt, 2, Fault::WrongChecksum});
+    sim.AddFault({0, 2, 2, Fault::WrongChecksum});
+    auto& form = h.Start(Resources(5109));
+    ASSERT_TRUE(h.RunUpdate());
+    EXPECT_EQ(h.Log(), (QStringList{"Enabling Zelflasher.....Done",
+                                    "Retrieving Zelflasher Info......Info Unavailable",
+                                    "Retrieving Model Number......Error (No Reply)"}));
+    EXPECT_EQ(FramesOf(sim, 8).size(), 2u);
+    EXPECT_EQ(FramesOf(sim, 0, 2).size(), 2u);
+    ExpectIdle(form);
+}
