@@ -38,8 +38,9 @@ protected:
     }
 
     // Creates the main window (anew, when there is one) and connects it through the Choose
-    // Connection page; the unit reports model 5102 and the given firmware version.
-    void Connect(Link link, std::uint16_t firmware = 130) {
+    // Connection page; the unit reports model 5102 and the given firmware version. The timers
+    // are stopped unless keepTimers.
+    void Connect(Link link, std::uint16_t firmware = 130, bool keepTimers = false) {
         if (Form) {
             Msg_Frm = nullptr;
             Form.reset();
@@ -71,8 +72,10 @@ protected:
             Form->BitBtn2->click();
         ASSERT_TRUE(Form->CloseConnection1->isEnabled()) << "not connected";
         ASSERT_TRUE(Seam.Boxes().empty());
-        Form->Timer1->SetEnabled(false);
-        Form->Timer2->SetEnabled(false);
+        if (!keepTimers) {
+            Form->Timer1->SetEnabled(false);
+            Form->Timer2->SetEnabled(false);
+        }
         Sim.ClearRequests();
         Seam.Clear();
     }

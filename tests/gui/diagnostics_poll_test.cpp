@@ -3,6 +3,7 @@
 #include "gui/ConnectedFormFixture.h"
 #include "platform/Widgets.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -276,6 +277,27 @@ TEST_P(PollLinkTest, TheFourthFailureInARowLosesTheConnection) {
     EXPECT_EQ(Seam.Boxes()[0].kind, mtWarning);
     EXPECT_EQ(Seam.Boxes()[0].buttons, std::vector<TMsgDlgBtn>{mbOK});
     EXPECT_TRUE(Form->FClosing);
+}
+
+// The timers themselves: a get queued by its button runs at a dispatcher tick, and the poll
+// follows once the poll timer has run out.
+TEST_P(PollLinkTest, TheTimersRunAGetAndThenThePoll) {
+    Connect(GetParam(), 130, true);
+    Sim.SetRegisters(zelsim::NetworkUnit, 19, {10, 0, 0, 2});
+    SetBlock(3, {1});
+    Form->PageControl1->setCurrentWidget(Form->G50_Tab);
+    Form->Button5->click();
+
+    // About 1 s to the get, 2 to 3 s more to the poll and its keep-alive.
+    QElapsedTimer clock;
+    clock.start();
+    while (Sim.Requests().size() < 3 && clock.elapsed() < 8000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(RequestKeys(),
+              (std::vector<RequestKey>{{20, 107, 19, 4}, {21, 107, 0, 40}, {20, 108, 29, 1}}));
+    EXPECT_EQ(Fields(13, 4), (QStringList{"010", "000", "000", "002"}));
+    EXPECT_EQ(Form->Label32->text(), "G50 Comms Link OK");
+    EXPECT_TRUE(Seam.Boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, PollLinkTest, ::testing::Values(Link::Serial, Link::Tcp),

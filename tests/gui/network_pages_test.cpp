@@ -61,6 +61,13 @@ TEST_P(NetworkPageTest, GetShowsTheUnitsSettings) {
     Tick();
     EXPECT_EQ(RequestKeys(),
               (std::vector<RequestKey>{{20, 107, 7, 12}, {19, 107, 20, 8}, {19, 107, 32, 1}}));
+    // The first read as it went on the wire; on TCP the counter starts from 1 after the check.
+    const std::vector<std::uint8_t> firstFrame =
+        GetParam() == Link::Serial
+            ? std::vector<std::uint8_t>{0x14, 0x6B, 0x00, 0x07, 0x00, 0x0C, 0x97, 0x02}
+            : std::vector<std::uint8_t>{0x00, 0x01, 0x00, 0x00, 0x00, 0x06,
+                                        0x14, 0x6B, 0x00, 0x07, 0x00, 0x0C};
+    EXPECT_EQ(Sim.Requests()[0].Raw, firstFrame);
     EXPECT_EQ(Fields(1, 12), UnitAddressTexts);
     EXPECT_EQ(Form->Label3->text(), "KP5102 v1.21");
     EXPECT_EQ(Form->Label2->text(), "00:1A:0A:FF:5B:0C");
