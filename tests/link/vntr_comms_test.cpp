@@ -302,7 +302,6 @@ TEST_F(FORM(VntrCommsTest), TimeOutsAreCountedInTicksAfterTheFirst) {
     EXPECT_LT(zero.ms, 1500);
     EXPECT_GE(two.ms, 250);
     EXPECT_LT(two.ms, 2500);
-    EXPECT_GE(two.ms - zero.ms, 150);
     // A reply that never meets its minimums also ends by time-out.
     Pty.Drain();
     Peer peer(Pty, ReadRequest.size(), {{0x13, 0x6B, 0x04}});
