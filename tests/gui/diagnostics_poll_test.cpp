@@ -208,6 +208,28 @@ TEST_F(PollTest, TheNetworkActivityPageOutlivesTheDisplayReset) {
     EXPECT_EQ(Form->Image1->width(), 302);
 }
 
+// A reply whose byte count announces one value where 40 were asked counts as a success; the
+// registers it leaves out show as zeros, not as the last poll's values.
+TEST_F(PollTest, AReplyWithFewerValuesShowsZerosForTheRest) {
+    Connect(Link::Tcp);
+    SetBlock(0, {1, 0, 0, 1});
+    SetBlock(18, {4, 2177, 0, 9, 2});
+    Poll();
+    ASSERT_EQ(Form->Label32->text(), "G50 Comms Link OK");
+    Sim.AddFault({.Kind = zelsim::FaultKind::Edit,
+                  .Unit = 21,
+                  .EditReply = [](std::vector<std::uint8_t>& frame) {
+                      frame[8] = 2; // byte count after the MBAP header and the function
+                  }});
+    Poll();
+    EXPECT_EQ(Form->FPollFailures, 0);
+    EXPECT_EQ(Form->Label32->text(), "G50 Comms Link Error");
+    EXPECT_EQ(Form->Label35->text(), "0%");
+    EXPECT_EQ(Form->NIC_Pkt_Lab->text(), "0");
+    EXPECT_EQ(Form->NICRev_Lab->text(), "0");
+    EXPECT_FALSE(Form->Panel1->isHidden());
+}
+
 class PollLinkTest : public PollTest, public ::testing::WithParamInterface<Link> {};
 
 TEST_P(PollLinkTest, EveryGoodPollIsFollowedByTheKeepAlive) {
