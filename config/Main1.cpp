@@ -161,6 +161,7 @@ TMainForm::TMainForm(const QStringList& Params, QWidget* parent)
     connect(BitBtn4, &QAbstractButton::clicked, this, [this] { BitBtn4Click(BitBtn4); });
     // Like the check box's click event, this also runs when the program changes the tick.
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(CheckBox2); });
+    ConnectConnectionHandlers();
     ConnectNetworkPageHandlers();
 
     // An error escaping start-up is reported; the window is still created.
