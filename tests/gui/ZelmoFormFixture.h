@@ -77,6 +77,15 @@ protected:
         else
             ConnectTcp(address);
     }
+    // A window connected on the link, with what the connect sent and showed cleared.
+    zelcfg::TMainForm* OpenConnected(Link link, const QString& address) {
+        zelcfg::TMainForm* form = CreateForm();
+        Connect(link, address);
+        EXPECT_TRUE(Connected());
+        Sim.ClearRequests();
+        Seam.Clear();
+        return form;
+    }
     void EnterAddress(const QString& address) {
         const QStringList parts = address.split('.');
         QLineEdit* const edits[] = {Form->Edit23, Form->Edit24, Form->Edit25, Form->Edit26};

@@ -17,14 +17,6 @@ const QString RestartConfirm =
 
 class ClosingTest : public ZelmoFormTest {
 protected:
-    TMainForm* OpenConnected(Link link, const QString& address) {
-        TMainForm* form = CreateForm();
-        Connect(link, address);
-        EXPECT_TRUE(Connected());
-        Sim.ClearRequests();
-        Seam.Clear();
-        return form;
-    }
     void Highlight(std::initializer_list<QWidget*> pages) {
         for (QWidget* page : pages)
             Form->PageControl1->SetHighlighted(page, true);

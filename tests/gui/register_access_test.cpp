@@ -13,12 +13,9 @@ class RegisterAccessTest : public ZelmoFormTest {
 protected:
     // An accepted connection on the link, with the dispatcher's timers stopped.
     void Open(Link link, const QString& address) {
-        CreateForm();
-        Connect(link, address);
-        ASSERT_TRUE(Connected());
+        OpenConnected(link, address);
         Form->Timer1->SetEnabled(false);
         Form->Timer2->SetEnabled(false);
-        Sim.ClearRequests();
     }
     std::int32_t Read(Link link, std::uint8_t unit, std::uint16_t reg, std::uint16_t count,
                       std::span<std::uint16_t> values) {

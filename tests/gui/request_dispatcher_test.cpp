@@ -16,12 +16,8 @@ protected:
     // Connected, with Timer1 stopped so that only the test queues polls; Timer2 stays enabled so
     // that Tick() runs the dispatcher as its timer would.
     TMainForm* OpenConnected(Link link, const QString& address) {
-        TMainForm* form = CreateForm();
-        Connect(link, address);
-        EXPECT_TRUE(Connected());
+        TMainForm* form = ZelmoFormTest::OpenConnected(link, address);
         form->Timer1->SetEnabled(false);
-        Sim.ClearRequests();
-        Seam.Clear();
         return form;
     }
 
