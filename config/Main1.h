@@ -23,7 +23,9 @@
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QProgressBar;
+class QRect;
 
 namespace zelcfg {
 
@@ -113,6 +115,38 @@ public:
     // BACnet page: the registration check box and the change mark it sets.
     void CheckBox2Click(QObject* Sender);
     void BACnetChange(QObject* Sender);
+    // The rest of the BACnet page (Main1BACnet.cpp): buttons, the hint gesture and the request
+    // bodies that the dispatcher runs.
+    void Button3Click(QObject* Sender);
+    void Button4Click(QObject* Sender);
+    void CheckBox1MouseMove(QObject* Sender, TShiftState Shift, int X, int Y);
+    void ReadBACnetSettings();
+    void WriteBACnetSettings();
+    // Connects the page's buttons, fields and check boxes to the handlers above; called by the
+    // constructor.
+    void ConnectBACnetPageHandlers();
+
+    // Unit Names page (Main1Names.cpp): the grid, its in-place editor Edit27, the defaults and
+    // the request bodies that the dispatcher runs. Rows are grid rows (0 = header), columns grid
+    // columns (0 = Address). Key: a Qt key code; KeyPress's Key: a character code. Key := 0
+    // consumes the key.
+    void Button9Click(QObject* Sender);
+    void Button10Click(QObject* Sender);
+    void StringGrid1SelectCell(QObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void StringGrid1DrawCell(QObject* Sender, int ACol, int ARow, const QRect& Rect,
+                             QPainter& Canvas);
+    void Edit27KeyDown(QObject* Sender, int& Key, TShiftState Shift);
+    void Edit27KeyPress(QObject* Sender, int& Key);
+    void Edit27Change(QObject* Sender);
+    void Edit27Exit(QObject* Sender);
+    void CommitNameEdit(int ACol, int ARow);
+    void NameChange(QObject* Sender);
+    void BitBtn3Click(QObject* Sender);
+    void ReadObjectNames();
+    void WriteObjectNames();
+    // Connects the page's grid, editor and buttons to the handlers above; called by the
+    // constructor.
+    void ConnectNamePageHandlers();
 
     // Network and G50 pages (Main1Network.cpp): buttons, change marks, and the request bodies
     // that the dispatcher runs.
@@ -206,6 +240,8 @@ private:
     void FinishUnitCheck(std::int32_t Model);
     bool HasUnsentChanges() const;
     void WindUpFailedRequest(bool* Request);
+    // Unit Names page (Main1Names.cpp): Edit27 over the name cell of grid row ARow.
+    void PlaceNameEditor(int ARow);
     QStringList FParams;
 };
 
