@@ -163,6 +163,7 @@ TMainForm::TMainForm(const QStringList& Params, QWidget* parent)
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(CheckBox2); });
     ConnectConnectionHandlers();
     ConnectNetworkPageHandlers();
+    ConnectPingAndMacHandlers();
     ConnectBACnetPageHandlers();
 
     // An error escaping start-up is reported; the window is still created.
