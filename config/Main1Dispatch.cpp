@@ -35,6 +35,8 @@ void TMainForm::ProcessRequests() {
         {&TMainForm::FSendNetworkReq, &TMainForm::WriteNetworkSettings},
         {&TMainForm::FGetG50Req, &TMainForm::ReadG50Settings},
         {&TMainForm::FSendG50Req, &TMainForm::WriteG50Settings},
+        {&TMainForm::FGetBACnetReq, &TMainForm::ReadBACnetSettings},
+        {&TMainForm::FSendBACnetReq, &TMainForm::WriteBACnetSettings},
     };
 
     // The request being run, so that an operation that ends by an exception can be wound up.

@@ -24,8 +24,8 @@ protected:
     // The request flags below FClosing, in the order of priority.
     std::vector<bool*> Flags() const {
         return {&Form->FGetNetworkReq, &Form->FSendNetworkReq, &Form->FGetG50Req,
-                &Form->FSendG50Req,    &Form->FRestartReq,     &Form->FSetMACReq,
-                &Form->FPollReq};
+                &Form->FSendG50Req,    &Form->FGetBACnetReq,   &Form->FSendBACnetReq,
+                &Form->FRestartReq,    &Form->FSetMACReq,      &Form->FPollReq};
     }
 };
 
@@ -60,7 +60,10 @@ TEST_F(DispatcherTest, OneRequestPerTickInTheOrderOfPriority) {
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0].Register, 32);
     EXPECT_EQ(writes[1].Register, 29);
-    EXPECT_EQ(RequestsOf(21, 107).size(), 1u);
+    const auto reads = RequestsOf(21, 107); // the BACnet options, then the poll
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].Register, 4);
+    EXPECT_EQ(reads[1].Count, 40);
     EXPECT_TRUE(form->Timer1->Enabled()) << "the poll is re-armed";
 
     // Nothing left: a tick does nothing.
