@@ -42,17 +42,20 @@ void TMainForm::ProcessRequests() {
     // The request being run, so that an operation that ends by an exception can be wound up.
     bool* running = nullptr;
     try {
+        const PageRequest* page = nullptr;
         for (const PageRequest& request : pageRequests) {
-            if (!(this->*request.Flag)) continue;
-            running = &(this->*request.Flag);
+            if (this->*request.Flag) {
+                page = &request;
+                break;
+            }
+        }
+        if (page) {
+            running = &(this->*page->Flag);
             // The flag stays set while the read runs: the change handlers ignore its writes.
-            (this->*request.Run)();
+            (this->*page->Run)();
             *running = false;
             EnableControls();
-            Timer2->SetEnabled(true);
-            return;
-        }
-        if (FRestartReq) {
+        } else if (FRestartReq) {
             FRestartReq = false;
             running = &FRestartReq;
             SendRestartCommand();
