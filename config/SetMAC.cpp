@@ -80,6 +80,7 @@ TMACFrm::TMACFrm(QWidget* Owner)
     }
     BitBtn1->SetCaption(QString());
     BitBtn1->SetGlyph(FillGlyph());
+    BitBtn1->setIconSize(QSize(24, 20));
     BitBtn1->setGlyphLayout(TBitBtn::blGlyphLeft);
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
