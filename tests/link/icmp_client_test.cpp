@@ -25,6 +25,17 @@ struct Replies {
     }
 };
 
+// A client for 127.0.0.1 whose reply events are recorded.
+struct LoopbackPing {
+    explicit LoopbackPing(int timeoutMs) {
+        client.Host = "127.0.0.1";
+        client.ReceiveTimeout = timeoutMs;
+        r.attach(client);
+    }
+    TIdIcmpClient client;
+    Replies r;
+};
+
 const char* kindName(TIcmpSocketKind k) {
     return k == TIcmpSocketKind::Raw ? "Raw" : "Datagram";
 }
@@ -151,11 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Sockets, IcmpKindTest,
 // The machine's own settings: whichever socket is allowed, 127.0.0.1 answers.
 TEST(IcmpClient, DefaultSocketChoiceAnswersOnLoopback) {
     if (!rawSocketsAllowed()) GTEST_SKIP() << "raw ICMP sockets not allowed";
-    TIdIcmpClient client;
-    client.Host = "127.0.0.1";
-    client.ReceiveTimeout = 3000;
-    Replies r;
-    r.attach(client);
+    LoopbackPing p(3000);
+    auto& [client, r] = p;
     client.Ping();
     ASSERT_EQ(r.calls, 1);
     EXPECT_EQ(r.list[0].ReplyStatusType, rsEcho);
@@ -165,11 +173,8 @@ TEST(IcmpClient, DefaultSocketChoiceAnswersOnLoopback) {
 TEST(IcmpClient, FallsBackToRawWhenDatagramSocketsAreRefused) {
     ENTER_PRIVATE_NETWORK(ns, false);
     ASSERT_TRUE(ns.SetIpv4Sysctl("ping_group_range", "1 0"));
-    TIdIcmpClient client;
-    client.Host = "127.0.0.1";
-    client.ReceiveTimeout = 3000;
-    Replies r;
-    r.attach(client);
+    LoopbackPing p(3000);
+    auto& [client, r] = p;
     client.Ping();
     ASSERT_EQ(r.calls, 1);
     EXPECT_EQ(r.list[0].ReplyStatusType, rsEcho);
@@ -179,11 +184,8 @@ TEST(IcmpClient, FallsBackToRawWhenDatagramSocketsAreRefused) {
 // A host that does not answer: the reply event reports the time-out after ReceiveTimeout.
 TEST(IcmpClient, SilentHostTimesOut) {
     ENTER_PRIVATE_NETWORK(ns, true);
-    TIdIcmpClient client;
-    client.Host = "127.0.0.1";
-    client.ReceiveTimeout = 200;
-    Replies r;
-    r.attach(client);
+    LoopbackPing p(200);
+    auto& [client, r] = p;
     const auto start = std::chrono::steady_clock::now();
     client.Ping();
     ASSERT_EQ(r.calls, 1);
