@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace zelcfg {
@@ -188,6 +189,12 @@ void TMainForm::SetUpComponents() {
     StatusBar1->setFixedHeight(19);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
+    // Centred on the screen when first shown.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - width()) / 2,
+             area.top() + (area.height() - height()) / 2);
+    }
 
     for (std::size_t i = 0; i < StatusBar1Panels.size(); ++i) {
         auto* panel = new QLabel(StatusBar1);

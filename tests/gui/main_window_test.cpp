@@ -154,6 +154,19 @@ TEST_F(MainFormTest, StartUpShowsTheDisconnectedWindow) {
     EXPECT_TRUE(Seam.Boxes().empty());
 }
 
+TEST_F(MainFormTest, FirstShownCentredOnTheScreen) {
+    TMainForm* form = Create();
+    form->show();
+    const QRect area = form->screen()->availableGeometry();
+    const QRect outer = form->frameGeometry();
+    ASSERT_GT(area.width(), outer.width());
+    // The frame is not known before the first show; it may shift the centre by half its size.
+    const QSize frame = outer.size() - form->size();
+    EXPECT_LE((outer.center() - area.center()).manhattanLength(),
+              (frame.width() + frame.height()) / 2 + 2)
+        << outer.x() << "," << outer.y();
+}
+
 TEST_F(MainFormTest, ResetDisplayPutsEveryPageInItsDisconnectedState) {
     TMainForm* form = Create();
     auto* pages = Find<TPageControl>("PageControl1");
