@@ -359,6 +359,11 @@ TEST_F(UnitCheckTest, AnAddressThatDoesNotAnswerLeavesEverythingButTheText) {
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(form->StatusBar1Panels[0]->text(), " Port:");
     EXPECT_FALSE(Connected());
+
+    // The next write of the settings, for a port chosen in the list, takes the failed address.
+    form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("COM2"));
+    form->ComboBox1Select(form->ComboBox1);
+    EXPECT_TRUE(IniLines().contains("IP_Address=127.0.51.7"));
 }
 
 } // namespace
