@@ -343,6 +343,64 @@ TEST_F(FORM(VntrCommsTest), AReplyBeatsATimeOutHandledInTheSamePass) {
     Comms.ClearConditions();
 }
 
+// Hands Bytes to the hidden window as the receive thread would, and handles it at once.
+void DeliverChunk(HWND Window, const Bytes& Chunk) {
+    auto* block = new std::uint8_t[Chunk.size() + 1];
+    std::memcpy(block, Chunk.data(), Chunk.size());
+    block[Chunk.size()] = 0;
+    SendMessage(Window, WM_COMMS_DATA, Chunk.size(), reinterpret_cast<std::intptr_t>(block));
+}
+
+TEST_F(FORM(VntrCommsTest), TheStatusIsDecidedOncePerChunk) {
+    ASSERT_TRUE(Comms.Open());
+    TRxCondition* set = Arm(ModbusConditions());
+    Comms.Send(ReadRequest.data(), 8, 20);
+    struct Seen {
+        std::int32_t status;
+        std::uint16_t head, len;
+    };
+    std::vector<Seen> seen;
+    Comms.OnReceiveData = [&](const std::uint8_t*, std::uint16_t len) {
+        seen.push_back({Comms.FStatus, Comms.FRxHead, len});
+    };
+    DeliverChunk(Comms.FWindow, Bytes(Reply.begin(), Reply.begin() + 5));
+    EXPECT_FALSE(Comms.FReplyEvent->IsSet());
+    // The reply completes inside this chunk; the bytes behind it are still stored and counted.
+    Bytes rest(Reply.begin() + 5, Reply.end());
+    rest.insert(rest.end(), {0xAB, 0xCD});
+    DeliverChunk(Comms.FWindow, rest);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].status, -1);
+    EXPECT_EQ(seen[0].head, 5);
+    EXPECT_EQ(seen[0].len, 5);
+    // Each chunk reaches OnReceiveData once it has been stored and matched.
+    EXPECT_EQ(seen[1].status, 1);
+    EXPECT_EQ(seen[1].head, Reply.size() + 2);
+    EXPECT_EQ(seen[1].len, rest.size());
+    EXPECT_EQ(set->GetItem(1)->FAfterCount, 10);
+    EXPECT_TRUE(Comms.FReplyEvent->IsSet());
+    EXPECT_FALSE(Comms.FTimer->Enabled());
+    EXPECT_EQ(Comms.WaitReply(), 1);
+    std::uint8_t dest[201];
+    Bytes expected = Reply;
+    expected.insert(expected.end(), {0xAB, 0xCD});
+    EXPECT_EQ(Bytes(dest, dest + Comms.GetReply(1, dest, 200, 0, -1, -1)), expected);
+    Comms.ClearConditions();
+}
+
+TEST_F(FORM(VntrCommsTest), AReplyAfterTheTimeOutChangesNothing) {
+    ASSERT_TRUE(Comms.Open());
+    Arm(ModbusConditions());
+    Comms.Send(ReadRequest.data(), 8, 0);
+    Comms.TimerTick();
+    ASSERT_EQ(Comms.WaitReply(), 0);
+    DeliverChunk(Comms.FWindow, Reply);
+    EXPECT_EQ(Comms.FStatus, 0);
+    EXPECT_FALSE(Comms.FReplyEvent->IsSet());
+    EXPECT_EQ(Comms.WaitReply(), 0);
+    Comms.ClearConditions();
+}
+
 TEST_F(FORM(VntrCommsTest), CloseFromAHandlerDuringTheWait) {
     ASSERT_TRUE(Comms.Open());
     QTimer::singleShot(100, &Comms, [this] { Comms.Close(); });
