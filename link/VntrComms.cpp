@@ -211,6 +211,7 @@ void TVntrComms::Close() {
     FCommHandle->Purge(PurgeAll);
     StopRxThread();
     ReleaseOpenResources();
+    ++FClosedPorts;
     FStatus = -1;
     // Chunks the thread posted before it ended are released now, unstored, so none of them can
     // reach the buffer of a later open.
@@ -370,6 +371,7 @@ void TVntrComms::ClearRxBuffer() {
 void TVntrComms::ProcessReceived(const std::uint8_t* Buffer, std::int32_t Count) {
     if (!FRxBuffer) return;
     const std::uint16_t size = FRxAllocated;
+    const std::uint32_t port = FClosedPorts;
     for (std::int32_t i = 0; i < Count; ++i) {
         const std::uint8_t Ch = Buffer[i];
         // FRxTail stays 0: the first size - 1 bytes after a send are kept, later ones keep
@@ -389,7 +391,7 @@ void TVntrComms::ProcessReceived(const std::uint8_t* Buffer, std::int32_t Count)
             if (n != -1) {
                 DisableTimer();
                 OnReceiveMsg(n);
-                if (!FRxBuffer) return; // the handler closed the port
+                if (FClosedPorts != port) return; // the handler closed the port
                 ResetConditions();
                 ClearRxBuffer();
             }

@@ -145,4 +145,7 @@ protected:
     std::unique_ptr<ManualResetEvent> FTimeoutEvent;
     std::int32_t FMatchedItem = 0;
     std::int32_t FStatus = 0;
+    // Ports closed so far: a handler run while a chunk is handled may close and reopen the port,
+    // and the rest of that chunk must not reach the new port's buffer.
+    std::uint32_t FClosedPorts = 0;
 };

@@ -628,6 +628,24 @@ TEST_F(FORM(VntrCommsTest), OnReceiveMsgConsumesTheMatch) {
     Comms.ClearConditions();
 }
 
+TEST_F(FORM(VntrCommsTest), ARestOfAChunkNeverReachesAPortReopenedByTheHandler) {
+    ASSERT_TRUE(Comms.Open());
+    std::vector<std::int32_t> conds;
+    Comms.OnReceiveMsg = [&](std::int32_t n) {
+        conds.push_back(n);
+        Comms.Close();
+        ASSERT_TRUE(Comms.Open());
+    };
+    Arm(ModbusConditions());
+    Comms.Send(ReadRequest.data(), 8, 0xFFFF);
+    Bytes twice = Reply;
+    twice.insert(twice.end(), ExceptionReply.begin(), ExceptionReply.end());
+    DeliverChunk(Comms.FWindow, twice);
+    EXPECT_EQ(conds, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(Comms.FRxHead, 0);
+    Comms.ClearConditions();
+}
+
 TEST_F(FORM(VntrCommsTest), AFailedReceiveThreadLeavesTransactionsToTimeOut) {
     ASSERT_TRUE(Comms.Open());
     Pty.CloseMaster(); // reads fail: the thread ends silently
