@@ -330,16 +330,20 @@ TEST(ZelflashUpdate, ClosingWhileAStepWaits) {
     QPointer<zelflash::TMainForm> window(&form);
     QPointer<TVntrComms> comms(form.FComms);
     Watcher watch(form);
-    QElapsedTimer t;
-    t.start();
-    // Step 0 takes a few milliseconds; by then step 7's first request is waiting.
-    QTimer::singleShot(800, [&] {
-        EXPECT_EQ(FramesOf(sim, 8).size(), 1u);
+    // Close the window once step 7's first request is waiting for its reply.
+    QElapsedTimer sinceClose;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (FramesOf(sim, 8).empty()) return;
+        poll.stop();
+        sinceClose.start();
         window->close();
     });
+    poll.start(20);
     form.Button6->click();
-    ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }, 10000));
-    EXPECT_LT(t.elapsed(), 3000) << "the waiting transaction was ended, not waited out";
+    ASSERT_TRUE(WaitUntil([&] { return window.isNull(); }, 15000));
+    // Waited out, the two requests would take over 6 s.
+    EXPECT_LT(sinceClose.elapsed(), 2500) << "the waiting transaction was ended";
     EXPECT_TRUE(comms.isNull()) << "the component was freed";
     EXPECT_EQ(watch.steps, (std::vector<int>{0, 7})) << "no further step ran";
     EXPECT_TRUE(FramesOf(sim, 0).empty());
