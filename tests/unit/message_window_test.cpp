@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -62,8 +63,16 @@ TEST(MessageWindow, ReleaseWhileAnotherThreadKeepsPosting) {
     HWND wnd = AllocateHWnd([&](TMessage&) { ++handled; });
     std::atomic<bool> refused{false};
     std::atomic<int> accepted{0};
+    // The poster keeps going until it is refused, however slowly the GUI thread gets to run; it
+    // waits while too many are queued, and gives up after 20 s so that the test cannot hang.
     std::thread poster([&] {
-        for (int i = 0; i < 1000000 && !refused; ++i) {
+        QElapsedTimer t;
+        t.start();
+        while (!refused && t.elapsed() < 20000) {
+            if (accepted - handled > 10000) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             if (PostMessage(wnd, WM_TEST, 0, 0))
                 ++accepted;
             else
