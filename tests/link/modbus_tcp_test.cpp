@@ -152,7 +152,8 @@ TEST_F(ModbusTcp, CounterAdvancesOnEveryOutcomeAndWraps) {
 TEST_F(ModbusTcp, LateReplyFailsTheNextTransaction) {
     Start("127.0.3.25");
     Sim.SetRegisters(DeviceUnit, 20, {5102, 130});
-    Sim.AddFault({.Kind = FaultKind::LateReply, .DelayMs = 400});
+    // Late by far more than the 100 ms waited, so that a slow machine still sees it late.
+    Sim.AddFault({.Kind = FaultKind::LateReply, .DelayMs = 1000});
     std::vector<std::uint16_t> values(2, Sentinel);
     EXPECT_EQ(Read(DeviceUnit, 20, 2, values, 1), 0);
     // The late reply arrives in the next transaction and carries the earlier identifier. Nothing
@@ -267,8 +268,8 @@ TEST_F(ModbusTcp, ByteCountDecidesHowManyValuesAreStored) {
 TEST_F(ModbusTcp, ReplyThatArrivesInPiecesIsAFailure) {
     Start("127.0.3.30");
     Sim.SetRegisters(RuntimeUnit, 0, {1, 2, 3, 4});
-    // Header, function and byte count first; the data 300 ms later.
-    Sim.AddFault({.Kind = FaultKind::SplitReply, .ChunkSize = 9, .DelayMs = 300});
+    // Header, function and byte count first; the data a second later.
+    Sim.AddFault({.Kind = FaultKind::SplitReply, .ChunkSize = 9, .DelayMs = 1000});
     std::vector<std::uint16_t> values(4, Sentinel);
     EXPECT_EQ(Read(RuntimeUnit, 0, 4, values), -1);
     EXPECT_EQ(values, std::vector<std::uint16_t>(4, Sentinel));
