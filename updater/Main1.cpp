@@ -237,6 +237,8 @@ void TMainForm::CommsPort1Click() {
                                                                                 : -1);
     if (CommSelFrm->exec() != mrOk) return;
     const int index = CommSelFrm->ComboBox1->currentIndex();
+    // Ok with no port chosen (the setting was outside COM1 to COM8): nothing to change to.
+    if (index < 0) return;
     FComms->Close();
     FComms->CommPort = TComport(std::uint8_t(index));
     if (FComms->Open()) {

@@ -174,6 +174,12 @@ TEST(ZelflashStartup, PortDialogChoosesAnotherPort) {
     AnswerPortDialog(4, mrCancel);
     form.CommsPort1->trigger();
     EXPECT_EQ(form.FCommPortNo, 2) << "Cancel changes nothing";
+
+    AnswerPortDialog(-1, mrOk);
+    form.CommsPort1->trigger();
+    EXPECT_EQ(form.FCommPortNo, 2) << "Ok without a port changes nothing";
+    EXPECT_EQ(form.PanelText(0), " Port: COM2");
+    EXPECT_TRUE(h.Dialogs().Boxes().empty());
 }
 
 TEST(ZelflashStartup, PortDialogWithAFailingPortReopensThePreviousOne) {
