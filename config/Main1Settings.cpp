@@ -21,7 +21,8 @@ constexpr unsigned HighestSearchedPort = 32;
 
 void TMainForm::LoadSettings() {
     TIniFile ini(FIniDir + IniName);
-    if (QFileInfo::exists(ini.FileName())) {
+    // A directory of that name is no settings file: creating the file then fails and says so.
+    if (QFileInfo(ini.FileName()).isFile()) {
         FCommPortNo = ini.ReadInteger(Section, CommsPortKey, 1);
         FHostAddress = ini.ReadString(Section, IpAddressKey, DefaultAddress);
         // An unusable address is replaced for this run only; the file keeps its text.

@@ -129,6 +129,19 @@ TEST_F(MainFormTest, AFileThatCannotBeCreatedIsReportedAndTheDefaultsAreUsed) {
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
+// A directory of the file's name is no settings file: the start-up tries to create the file and
+// reports that it cannot.
+TEST_F(MainFormTest, ADirectoryInTheFilesPlaceIsReportedAtStartUp) {
+    ASSERT_TRUE(QDir().mkdir(IniPath()));
+    TMainForm* form = Create();
+    ASSERT_EQ(Seam.Boxes().size(), 1u);
+    EXPECT_EQ(Seam.Boxes()[0].source, TDialogRecord::Source::ErrorReport);
+    EXPECT_TRUE(Seam.Boxes()[0].text.contains(IniPath())) << Seam.Boxes()[0].text.toStdString();
+    EXPECT_EQ(form->FCommPortNo, 1);
+    EXPECT_TRUE(Find<QWidget>("BitBtn1")->isEnabled());
+    EXPECT_EQ(AddressBoxes(), (QStringList{"192", "168", "001", "001"}));
+}
+
 TEST_F(MainFormTest, AReadOnlyStartDirectoryIsReportedAndTheDefaultsAreUsed) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
     ASSERT_TRUE(QFile::setPermissions(FDir.path(), QFile::ReadOwner | QFile::ExeOwner));
