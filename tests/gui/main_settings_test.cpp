@@ -65,6 +65,19 @@ TEST_F(MainFormTest, SavedSettingsAreReadAndTheFileIsLeftAlone) {
          true,
          {"172", "016", "254", "009"}},
         {"[Options]\n", 1, DesignPorts, "COM1", true, {"192", "168", "001", "001"}},
+        // COM8 is in the form's list already; a number above 32 is used unchanged.
+        {"[Options]\nComms_Port=8\nIP_Address=192.168.1.1\n",
+         8,
+         DesignPorts,
+         "COM8",
+         true,
+         {"192", "168", "001", "001"}},
+        {"[Options]\nComms_Port=40\nIP_Address=192.168.1.1\n",
+         40,
+         DesignPorts + QStringList{"COM40"},
+         "COM40",
+         true,
+         {"192", "168", "001", "001"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -197,6 +210,18 @@ TEST_F(PortSearchTest, FindsExactlyThePresentTerminalsAndSavesNothing) {
     EXPECT_EQ(form->FCommPortNo, 12);
     EXPECT_TRUE(Find<QWidget>("BitBtn1")->isEnabled());
     EXPECT_EQ(IniLines(), (QStringList{"[Options]", "Comms_Port=12", "IP_Address=192.168.1.1"}));
+}
+
+// The search ends with COM32: a terminal at COM33 is not listed.
+TEST_F(PortSearchTest, TheSearchRunsUpToCom32) {
+    PtyPair last, beyond;
+    ASSERT_TRUE(last.Ok() && beyond.Ok());
+    qputenv("ZEL_COM32", last.SlavePath().c_str());
+    qputenv("ZEL_COM33", beyond.SlavePath().c_str());
+    Create();
+    Find<QAbstractButton>("BitBtn4")->click();
+    qunsetenv("ZEL_COM33");
+    EXPECT_EQ(PortList(), (QStringList{"COM1", "COM3", "COM12", "COM32"}));
 }
 
 TEST_F(PortSearchTest, ASearchThatFindsNothingLeavesTheListEmpty) {
