@@ -23,6 +23,12 @@ struct SerialDevice::Impl {
         while (!Pending.empty()) {
             ssize_t n = write(Fd, Pending.data(), Pending.size());
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN) {
+                // A failed line keeps reporting itself ready: what it cannot take is dropped,
+                // or the GUI thread would spin on it until the port is closed.
+                Pending.clear();
+                break;
+            }
             if (n <= 0) break;
             Pending.erase(Pending.begin(), Pending.begin() + n);
         }

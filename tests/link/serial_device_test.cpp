@@ -130,4 +130,21 @@ TEST_F(SerialDeviceTest, AWriteTheLineCannotTakeAtOnceGoesOnInTheBackground) {
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 10, got.begin() + data.size()));
 }
 
+TEST_F(SerialDeviceTest, AWriteThatFailsInTheBackgroundIsDropped) {
+    ASSERT_NO_FATAL_FAILURE(Open(115200));
+    std::vector<std::uint8_t> data(65535, 0x5A);
+    ASSERT_EQ(Dev->Write(data.data(), data.size()), SerialDevice::WriteResult::Pending);
+    Pty.CloseMaster(); // the device goes away with the write unfinished
+    // Once the event loop has seen the failure nothing is left queued, so the next write fails at
+    // once instead of queueing behind bytes that can never go out.
+    SerialDevice::WriteResult r = SerialDevice::WriteResult::Pending;
+    QElapsedTimer t;
+    t.start();
+    while (r == SerialDevice::WriteResult::Pending && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        r = Dev->Write(data.data(), 1);
+    }
+    EXPECT_EQ(r, SerialDevice::WriteResult::Failed);
+}
+
 } // namespace
