@@ -166,6 +166,7 @@ TMainForm::TMainForm(const QStringList& Params, QWidget* parent)
     ConnectNetworkPageHandlers();
     ConnectPingAndMacHandlers();
     ConnectBACnetPageHandlers();
+    ConnectNamePageHandlers();
 
     // An error escaping start-up is reported; the window is still created.
     try {
