@@ -5,11 +5,13 @@
 #include "config/about.h"
 #include "gui/DialogRun.h"
 #include "gui/MainFormFixture.h"
+#include "support/PtyPair.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QProgressBar>
+#include <QTcpServer>
 #include <cstring>
 
 using zelcfg::TMainForm;
@@ -347,6 +349,40 @@ TEST_F(MainFormTest, ExitIsRefusedWhileAConnectionIsOpen) {
     Find<QAction>("Exit1")->trigger();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(Seam.Boxes().size(), 2u);
+}
+
+// Closing the window releases both links; a serial object whose port never opened is closed
+// harmlessly.
+TEST_F(MainFormTest, ClosingTheWindowClosesTheLinks) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    qputenv("ZEL_COM7", pty.SlavePath().c_str());
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress("127.0.61.1"), 0));
+
+    TMainForm* form = Create();
+    form->show();
+    form->FComms = new TVntrComms(form);
+    form->FComms->CommPort = static_cast<TComport>(6);
+    ASSERT_TRUE(form->FComms->Open());
+    form->MBTcpClient.SetRemoteHost("127.0.61.1");
+    form->MBTcpClient.SetRemotePort(QString::number(server.serverPort()));
+    ASSERT_TRUE(form->MBTcpClient.Open());
+
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->MBTcpClient.Active());
+    EXPECT_NO_THROW(EXPECT_TRUE(form->FComms->Open())) << "the port was closed, so it opens again";
+    form->FComms->Close();
+    qunsetenv("ZEL_COM7");
+
+    // A serial object left by a failed open.
+    form->show();
+    qputenv("ZEL_COM41", FDir.filePath("none").toLocal8Bit());
+    form->FComms->CommPort = static_cast<TComport>(40);
+    EXPECT_FALSE(form->FComms->Open());
+    qunsetenv("ZEL_COM41");
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(Seam.Boxes().empty());
 }
 
 TEST_F(MainFormTest, UpgradeMenuItemSaysItIsNotImplemented) {
