@@ -108,10 +108,9 @@ void TAboutBox::ReadVersionInfo() {
             if (VerQueryValue(block, QStringLiteral("\\VarFileInfo\\Translation"), value) &&
                 !value.translations->empty()) {
                 const TVersionBlock::Translation first = value.translations->front();
-                const QString prefix = QStringLiteral("StringFileInfo\\%1%2\\")
-                                           .arg(first.language, 4, 16, QLatin1Char('0'))
-                                           .arg(first.codePage, 4, 16, QLatin1Char('0'))
-                                           .toUpper();
+                const QString prefix =
+                    QString::asprintf("StringFileInfo\\%04X%04X\\", unsigned{first.language},
+                                      unsigned{first.codePage});
                 for (int i = 1; i <= 10; ++i)
                     if (VerQueryValue(block, prefix + QLatin1String(VersionKeys[i - 1]), value))
                         FVersionStrings[i] = *value.text;
