@@ -301,7 +301,7 @@ TEST(ZelflashUpdate, ProcessorOutsideTheTableSendsNothing) {
 }
 
 TEST(ZelflashUpdate, ReplyFaultsThatStillSucceed) {
-    // A reply split into chunks and a byte before the reply's start (not a DLE) change nothing.
+    // Replies that arrive in chunks of two bytes change nothing.
     Harness h;
     auto& sim = h.Sim(5109);
     sim.SetSplitChunk(2);
