@@ -34,22 +34,13 @@ Regs NameRecord(std::uint8_t lengthByte, const std::string& chars) {
 
 class BACnetPageTest : public ConnectedFormTest, public ::testing::WithParamInterface<Link> {
 protected:
-    // SHIM until the dispatcher takes these requests.
-    void Tick() {
-        ConnectedFormTest::Tick();
-        if (Form->FGetBACnetReq) {
-            Form->ReadBACnetSettings();
-            Form->FGetBACnetReq = false;
-            Form->EnableControls();
-        }
-        if (Form->FSendBACnetReq) {
-            Form->WriteBACnetSettings();
-            Form->FSendBACnetReq = false;
-            Form->EnableControls();
-        }
-        QCoreApplication::processEvents();
-    }
     bool Highlighted() const { return Form->PageControl1->Highlighted(Form->BAC_Tab); }
+
+    // Connected, with the page in front as the user sees it when pressing its buttons.
+    void ShowPage(std::uint16_t firmware = 130) {
+        Connect(GetParam(), firmware);
+        Form->PageControl1->setCurrentWidget(Form->BAC_Tab);
+    }
 
     // The page filled with sendable values; registration as given.
     void FillPage(bool registering) {
@@ -95,7 +86,7 @@ TEST_P(BACnetPageTest, GetShowsTheDeviceObjectAndTheOptions) {
     Sim.SetRegisters(zelsim::BacnetObjectUnit, 0, {0x0C04, 0x0201, 0x0002});
     Sim.SetRegisters(zelsim::BacnetObjectUnit, 3, NameRecord(6, "Zelmo"));
     Sim.SetRegisters(zelsim::RuntimeUnit, 4, {1, 1, 10, 0, 7, 254, 300});
-    Connect(GetParam(), 121);
+    ShowPage(121);
 
     Form->Button3->click();
     EXPECT_TRUE(Form->FGetBACnetReq);
@@ -166,7 +157,7 @@ TEST_P(BACnetPageTest, GetShowsTheDeviceObjectAndTheOptions) {
 TEST_P(BACnetPageTest, AFailedReadEndsTheGetAndKeepsWhatTheEarlierReadsShowed) {
     Sim.SetRegisters(zelsim::BacnetObjectUnit, 0, {0x0C04, 0x0200, 77});
     Sim.SetRegisters(zelsim::BacnetObjectUnit, 3, NameRecord(4, "Old"));
-    Connect(GetParam());
+    ShowPage();
     Sim.AddFault({.Kind = zelsim::FaultKind::Exception, .Unit = 22, .Register = 3});
 
     Form->Button3->click();
@@ -195,7 +186,7 @@ TEST_P(BACnetPageTest, SendWritesTheThreeBlocks) {
          NameRecord(20, "ABCDEFGHIJKLMNOPQRS")},
         {"$10000", "Room 1", {0x0C04, 0x0201, 0x0000}, NameRecord(7, "Room 1")},
     };
-    Connect(GetParam());
+    ShowPage();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id.toStdString());
         FillPage(true);
@@ -219,7 +210,7 @@ TEST_P(BACnetPageTest, SendWritesTheThreeBlocks) {
 }
 
 TEST_P(BACnetPageTest, AnInvalidDeviceIdIsRefused) {
-    Connect(GetParam());
+    ShowPage();
     for (const QString id : {"4194303", "-1", "", "9999999", "12a"}) {
         SCOPED_TRACE(id.toStdString());
         FillPage(true);
@@ -252,7 +243,7 @@ TEST_P(BACnetPageTest, TheRegistrationDecidesHowBbmdAndTimeToLiveAreTaken) {
         {true, {"10", "256", "x", "1"}, "300", {}, BadBbmd, "Edit18"},
         {true, {"10", "0", "0", ""}, "", {}, BadBbmd, "Edit20"},
     };
-    Connect(GetParam());
+    ShowPage();
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "registering " << c.registering << " bbmd "
@@ -271,7 +262,7 @@ TEST_P(BACnetPageTest, TheRegistrationDecidesHowBbmdAndTimeToLiveAreTaken) {
 }
 
 TEST_P(BACnetPageTest, AFailedWriteStopsTheSendAndKeepsThePageChanged) {
-    Connect(GetParam());
+    ShowPage();
     Sim.AddFault({.Kind = zelsim::FaultKind::NoReply, .Unit = 22, .Register = 3});
     FillPage(false);
     Send();
@@ -288,7 +279,7 @@ TEST_P(BACnetPageTest, AFailedWriteStopsTheSendAndKeepsThePageChanged) {
 // Below 121 registration is not offered, but a unit that has it on still shows it.
 TEST_P(BACnetPageTest, OldFirmwareShowsARegistrationThatIsOnInTheDisabledBox) {
     Sim.SetRegisters(zelsim::RuntimeUnit, 4, {0, 1, 192, 168, 0, 9, 60});
-    Connect(GetParam(), 120);
+    ShowPage(120);
     EXPECT_FALSE(Form->CheckBox2->isEnabled());
     EXPECT_FALSE(Form->CheckBox2->isChecked());
     EXPECT_FALSE(Form->Panel2->isEnabled());
