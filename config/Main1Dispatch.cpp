@@ -37,6 +37,8 @@ void TMainForm::ProcessRequests() {
         {&TMainForm::FSendG50Req, &TMainForm::WriteG50Settings},
         {&TMainForm::FGetBACnetReq, &TMainForm::ReadBACnetSettings},
         {&TMainForm::FSendBACnetReq, &TMainForm::WriteBACnetSettings},
+        {&TMainForm::FGetNamesReq, &TMainForm::ReadObjectNames},
+        {&TMainForm::FSendNamesReq, &TMainForm::WriteObjectNames},
     };
 
     // The request being run, so that an operation that ends by an exception can be wound up.

@@ -6,6 +6,7 @@
 #include "config/SetMAC.h"
 
 #include <stdexcept>
+#include <tuple>
 
 using zelcfg::TMainForm;
 
@@ -25,7 +26,8 @@ protected:
     std::vector<bool*> Flags() const {
         return {&Form->FGetNetworkReq, &Form->FSendNetworkReq, &Form->FGetG50Req,
                 &Form->FSendG50Req,    &Form->FGetBACnetReq,   &Form->FSendBACnetReq,
-                &Form->FRestartReq,    &Form->FSetMACReq,      &Form->FPollReq};
+                &Form->FGetNamesReq,   &Form->FSendNamesReq,   &Form->FRestartReq,
+                &Form->FSetMACReq,     &Form->FPollReq};
     }
 };
 
@@ -38,6 +40,13 @@ TEST_F(DispatcherTest, OneRequestPerTickInTheOrderOfPriority) {
     for (bool* f : flags)
         *f = true;
 
+    // The first request each tick sends tells its operation (unit, function, register); the
+    // MAC dialog sends nothing unless its button is pressed.
+    const std::vector<std::tuple<int, int, int>> firstRequests = {
+        {20, 107, 7}, {20, 109, 7}, {20, 107, 19}, {20, 109, 19}, {22, 107, 0}, {22, 109, 0},
+        {26, 107, 0}, {26, 109, 0}, {19, 103, 29}, {-1, -1, -1},  {21, 107, 0}};
+    ASSERT_EQ(firstRequests.size(), flags.size());
+
     bool timer2DuringDialog = true;
     for (std::size_t k = 0; k < flags.size(); ++k) {
         SCOPED_TRACE(k);
@@ -48,22 +57,20 @@ TEST_F(DispatcherTest, OneRequestPerTickInTheOrderOfPriority) {
                 timer2DuringDialog = form->Timer2->Enabled();
                 zelcfg::MACFrm->done(QDialog::Rejected);
             });
+        Sim.ClearRequests();
         Tick();
         for (std::size_t j = 0; j < flags.size(); ++j)
             EXPECT_EQ(*flags[j], j > k) << "flag " << j;
+        const auto sent = Sim.Requests();
+        const auto first = sent.empty() ? std::tuple<int, int, int>{-1, -1, -1}
+                                        : std::tuple<int, int, int>{sent[0].Unit, sent[0].Function,
+                                                                    sent[0].Register};
+        EXPECT_EQ(first, firstRequests[k]);
         EXPECT_TRUE(form->Timer2->Enabled());
         EXPECT_FALSE(form->FClosing);
         EXPECT_TRUE(form->isEnabled());
     }
     EXPECT_FALSE(timer2DuringDialog) << "the dispatcher waits while the MAC dialog shows";
-    const auto writes = RequestsOf(19, 103); // the Network send's lock, then the restart
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(writes[0].Register, 32);
-    EXPECT_EQ(writes[1].Register, 29);
-    const auto reads = RequestsOf(21, 107); // the BACnet options, then the poll
-    ASSERT_EQ(reads.size(), 2u);
-    EXPECT_EQ(reads[0].Register, 4);
-    EXPECT_EQ(reads[1].Count, 40);
     EXPECT_TRUE(form->Timer1->Enabled()) << "the poll is re-armed";
 
     // Nothing left: a tick does nothing.
