@@ -6,7 +6,6 @@
 #include "config/MsgDisp.h"
 #include "config/NumberText.h"
 #include "config/RegisterMap.h"
-#include "config/WaitMs.h"
 #include "link/ModbusTcp.h"
 
 #include <QLabel>
@@ -55,7 +54,7 @@ void TMainForm::BitBtn1Click(QObject*) {
         StatusBar1Panels[0]->setText(QStringLiteral(" Port: COM%1").arg(FCommPortNo));
         DisableControls();
         FViaSerial = true;
-        // The first check only wakes the unit's line; the second decides.
+        // The first check's result is not used; the second decides.
         InterrogateUnit();
         FinishUnitCheck(InterrogateUnit());
     }
