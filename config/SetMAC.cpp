@@ -123,11 +123,13 @@ bool TMACFrm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return TDialogForm::eventFilter(watched, event);
     auto* edit = qobject_cast<QLineEdit*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);
-    // Only characters reach the filter; keys without one (arrows, Delete, Tab) and control
-    // characters such as Ctrl+C and Ctrl+V go on as usual.
-    if (!edit || key->text().size() != 1 || (key->text()[0] < QChar(0x20) && key->text() != "\b"))
+    // Only characters reach the filter; keys without one (arrows, Tab) and control characters
+    // such as Ctrl+C, Ctrl+V and Delete (DEL on X11 and Wayland) go on as usual.
+    const QString text = key->text();
+    if (!edit || text.size() != 1 ||
+        ((text[0] < QChar(0x20) || text[0] == QChar(0x7F)) && text != "\b"))
         return TDialogForm::eventFilter(watched, event);
-    QChar k = key->text()[0];
+    QChar k = text[0];
     Edit4KeyPress(watched, k);
     if (k.isNull()) return true;
     // The length limit applies to typing only: the dialog itself may write longer texts.

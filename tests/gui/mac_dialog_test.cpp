@@ -8,6 +8,7 @@
 #include "platform/DialogSeam.h"
 #include "support/PtyPair.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,6 +147,11 @@ TEST_F(MacDialogTest, OctetFieldsTakeOnlyHexadecimalDigits) {
     EXPECT_EQ(Mac->Edit4->text(), "a");
     QTest::keyClick(Mac->Edit4, 'F');
     EXPECT_EQ(Mac->Edit4->text(), "aF");
+    // Delete is no typed character; X11 and Wayland keyboards give it the text DEL all the same.
+    Mac->Edit4->setCursorPosition(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    QCoreApplication::sendEvent(Mac->Edit4, &del);
+    EXPECT_EQ(Mac->Edit4->text(), "F");
     // The serial-number field has no filter.
     Mac->Edit7->setText("");
     QTest::keyClicks(Mac->Edit7, "-12x");
