@@ -33,7 +33,9 @@ TEST_F(WaitMsTest, PauseAcrossTheTickWrapLastsItsLength) {
         QElapsedTimer clock;
         clock.start();
         WaitMs(150);
-        EXPECT_GE(clock.elapsed(), 150) << beforeWrap;
+        // The tick count counts whole milliseconds: measured on another clock, a pause may end
+        // up to one millisecond short.
+        EXPECT_GE(clock.elapsed(), 150 - 1) << beforeWrap;
         EXPECT_LT(clock.elapsed(), 3000) << beforeWrap;
     }
 }
@@ -57,7 +59,7 @@ TEST_F(WaitMsTest, MessagesAreHandledWhileWaitingAndTheProcessorIsIdle) {
 
     EXPECT_TRUE(posted);
     EXPECT_GE(ticks, 3) << "the timer ran during the pause";
-    EXPECT_GE(wallMs, 300);
+    EXPECT_GE(wallMs, 300 - 1) << "one millisecond of tick granularity";
     EXPECT_LT(cpuMs, 0.3 * double(wallMs)) << "the pause must not spin";
 }
 
