@@ -280,8 +280,8 @@ std::int32_t TVntrComms::WaitReply() {
 #ifdef LINK_ZELFLASH
         case WaitInput:
         case WaitTimedOut:
+            // No sleep after dispatching: the wait itself blocks until an event or input.
             DispatchPendingMessages();
-            SleepMs(1);
             break;
 #else
         case WaitTimedOut:

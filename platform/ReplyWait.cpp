@@ -52,7 +52,3 @@ int MsgWaitForMultipleEvents(std::initializer_list<const ManualResetEvent*> Even
 void DispatchPendingMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
-
-void SleepMs(int Milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
-}

@@ -20,4 +20,3 @@ int MsgWaitForMultipleEvents(std::initializer_list<const ManualResetEvent*> Even
 // Dispatches every pending message of the GUI thread and returns.
 void DispatchPendingMessages();
 
-void SleepMs(int Milliseconds);
