@@ -77,7 +77,8 @@ private:
         case Qt::Key_PageDown:
             return -1;
         case Qt::Key_Backspace:
-            return 8;
+            // Ctrl+Backspace types DEL.
+            return e.modifiers() & Qt::ControlModifier ? 127 : 8;
         default:
             break;
         }

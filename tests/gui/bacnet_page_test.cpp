@@ -1,6 +1,7 @@
 // The BACnet page against the simulated Zelmo: the three reads and the three writes with their
 // encodings, the validation of the send and its messages, the registration panel and the hints.
 #include "gui/ConnectedFormFixture.h"
+#include "gui/PageChecks.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -70,15 +71,11 @@ protected:
 
     void ExpectRefused(const QString& text, QWidget* field) {
         EXPECT_TRUE(Sim.Requests().empty());
-        EXPECT_EQ(BoxTexts(), QStringList{text});
-        EXPECT_TRUE(!Seam.Boxes().empty() && Seam.Boxes()[0].kind == mtError);
+        ExpectOperationEnded(Seam, *Form, text, mtError);
         QWidget* focus = Form->focusWidget();
         EXPECT_EQ(focus, field) << (focus ? focus->objectName().toStdString() : "none");
         EXPECT_TRUE(Highlighted());
         EXPECT_TRUE(Form->Button4->isEnabled());
-        EXPECT_FALSE(Msg_Frm->isVisible());
-        EXPECT_EQ(Screen->Cursor(), crDefault);
-        EXPECT_TRUE(Form->isEnabled());
     }
 };
 
@@ -165,11 +162,8 @@ TEST_P(BACnetPageTest, AFailedReadEndsTheGetAndKeepsWhatTheEarlierReadsShowed) {
     EXPECT_EQ(RequestKeys(), (std::vector<RequestKey>{{22, 107, 0, 3}, {22, 107, 3, 11}}));
     EXPECT_EQ(Form->Edit21->text(), "77");
     EXPECT_EQ(Form->Edit22->text(), "");
-    EXPECT_EQ(BoxTexts(), QStringList{"Error Retrieving BACnet Settings."});
-    EXPECT_EQ(Seam.Boxes()[0].kind, mtError);
+    ExpectOperationEnded(Seam, *Form, "Error Retrieving BACnet Settings.", mtError);
     EXPECT_FALSE(Highlighted());
-    EXPECT_FALSE(Msg_Frm->isVisible());
-    EXPECT_TRUE(Form->isEnabled());
 }
 
 TEST_P(BACnetPageTest, SendWritesTheThreeBlocks) {
@@ -199,13 +193,9 @@ TEST_P(BACnetPageTest, SendWritesTheThreeBlocks) {
         EXPECT_EQ(Written(22, 0), c.idRegs);
         EXPECT_EQ(Written(22, 3), c.nameRegs);
         EXPECT_EQ(Written(21, 4), (Regs{1, 1, 192, 168, 1, 20, 600}));
-        EXPECT_EQ(BoxTexts(), QStringList{SentOk});
-        EXPECT_EQ(Seam.Boxes()[0].kind, mtInformation);
+        ExpectOperationEnded(Seam, *Form, SentOk, mtInformation);
         EXPECT_FALSE(Highlighted());
         EXPECT_FALSE(Form->Button4->isEnabled());
-        EXPECT_FALSE(Msg_Frm->isVisible());
-        EXPECT_EQ(Screen->Cursor(), crDefault);
-        EXPECT_TRUE(Form->isEnabled());
     }
 }
 
@@ -268,12 +258,9 @@ TEST_P(BACnetPageTest, AFailedWriteStopsTheSendAndKeepsThePageChanged) {
     Send();
     EXPECT_EQ(RequestKeys(), (std::vector<RequestKey>{{22, 109, 0, 3}, {22, 109, 3, 11}}));
     EXPECT_EQ(Sim.Registers(zelsim::BacnetObjectUnit, 0, 3), (Regs{0x0C04, 0x0200, 1234}));
-    EXPECT_EQ(BoxTexts(), QStringList{"Error Transmitting BACnet Settings."});
-    EXPECT_EQ(Seam.Boxes()[0].kind, mtError);
+    ExpectOperationEnded(Seam, *Form, "Error Transmitting BACnet Settings.", mtError);
     EXPECT_TRUE(Highlighted());
     EXPECT_TRUE(Form->Button4->isEnabled());
-    EXPECT_FALSE(Msg_Frm->isVisible());
-    EXPECT_TRUE(Form->isEnabled());
 }
 
 // Below 121 registration is not offered, but a unit that has it on still shows it.

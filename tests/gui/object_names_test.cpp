@@ -2,6 +2,7 @@
 // commit and change marks), the system rows, the default names, and the read and send of the
 // 100 names against the simulated Zelmo with the progress in the wait window.
 #include "gui/ConnectedFormFixture.h"
+#include "gui/PageChecks.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,7 +28,8 @@ Regs NameRecord(std::uint8_t lengthByte, const std::string& chars) {
     return regs;
 }
 
-// Every text the wait window's line showed while painted, without repeats.
+// Every progress text (one with a percentage) the wait window's line showed while painted,
+// without repeats.
 class PaintedTexts : public QObject {
 public:
     explicit PaintedTexts(QLabel* label) : FLabel(label) { label->installEventFilter(this); }
@@ -36,8 +38,10 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && (Texts.isEmpty() || Texts.back() != FLabel->text()))
-            Texts << FLabel->text();
+        const QString text = FLabel->text();
+        if (e->type() == QEvent::Paint && text.endsWith('%') &&
+            (Texts.isEmpty() || Texts.back() != text))
+            Texts << text;
         return false;
     }
 
@@ -47,28 +51,19 @@ private:
 
 class NamesTest : public ConnectedFormTest {
 protected:
-    // SHIM until the dispatcher takes these requests.
-    void Tick() {
-        ConnectedFormTest::Tick();
-        if (Form->FGetNamesReq) {
-            Form->ReadObjectNames();
-            Form->FGetNamesReq = false;
-            Form->EnableControls();
-        }
-        if (Form->FSendNamesReq) {
-            Form->WriteObjectNames();
-            Form->FSendNamesReq = false;
-            Form->EnableControls();
-        }
-        QCoreApplication::processEvents();
-    }
-
     // Connected, the page shown, the window active (the editor's focus rules need it).
     void ShowPage(Link link = Link::Tcp) {
         Connect(link);
         Form->PageControl1->setCurrentWidget(Form->Name_Tab);
         Form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get(), 2000));
+    }
+
+    // A page button pressed; the wait window is on screen before the dispatcher's next tick,
+    // as it is in the second before that tick comes.
+    void Queue(QAbstractButton* button) {
+        button->click();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Msg_Frm, 2000));
     }
 
     int CurrentRow() const { return Form->StringGrid1->currentRow() + 1; }
@@ -223,6 +218,8 @@ TEST_F(NamesTest, TypedCharactersAreFilteredButPastedTextIsNot) {
     EXPECT_EQ(Form->Edit27->text(), "Unit001");
     QTest::keyClick(Form->Edit27, Qt::Key_Backspace);
     EXPECT_EQ(Form->Edit27->text(), "Unit00");
+    QTest::keyClick(Form->Edit27, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(Form->Edit27->text(), "Unit00");
 
     // The Ctrl shortcuts arrive as control characters and do nothing; another way of pasting
     // is not filtered, and only the length limit holds.
@@ -305,7 +302,7 @@ TEST_P(NamesLinkTest, GetReadsTheHundredNamesWithItsProgress) {
     Form->StringGrid1->SetCells(1, 3, "Old");
 
     PaintedTexts painted(Msg_Frm->Panel1);
-    Form->Button9->click();
+    Queue(Form->Button9);
     EXPECT_TRUE(Form->FGetNamesReq);
     EXPECT_EQ(Msg_Frm->Panel1->text(), "Retrieving Object Names....");
     Tick();
@@ -321,18 +318,14 @@ TEST_P(NamesLinkTest, GetReadsTheHundredNamesWithItsProgress) {
     EXPECT_EQ(Form->FUnitNames[1], "Alpha");
     EXPECT_EQ(Form->FUnitNames[100], "Last");
 
-    QStringList expected{"Retrieving Object Names...."};
+    QStringList expected;
     for (int i = 1; i <= 100; ++i)
         expected << QStringLiteral("Retrieving Object Names....%1%").arg(i);
     EXPECT_EQ(painted.Texts, expected);
     EXPECT_EQ(Msg_Frm->Panel1->text(), "Retrieving Object Names....100%");
-    EXPECT_EQ(BoxTexts(), QStringList{"Object Names Retrieved OK."});
-    EXPECT_EQ(Seam.Boxes()[0].kind, mtInformation);
+    ExpectOperationEnded(Seam, *Form, "Object Names Retrieved OK.", mtInformation);
     EXPECT_FALSE(Highlighted());
     EXPECT_FALSE(Form->Button10->isEnabled());
-    EXPECT_FALSE(Msg_Frm->isVisible());
-    EXPECT_EQ(Screen->Cursor(), crDefault);
-    EXPECT_TRUE(Form->isEnabled());
 }
 
 TEST_P(NamesLinkTest, AFailedReadStopsAtThatName) {
@@ -343,7 +336,7 @@ TEST_P(NamesLinkTest, AFailedReadStopsAtThatName) {
         Form->StringGrid1->SetCells(1, row, "Old");
 
     PaintedTexts painted(Msg_Frm->Panel1);
-    Form->Button9->click();
+    Queue(Form->Button9);
     Tick();
     EXPECT_EQ(Sim.Requests().size(), 30u);
     EXPECT_EQ(Cell(1), "");
@@ -351,10 +344,7 @@ TEST_P(NamesLinkTest, AFailedReadStopsAtThatName) {
     EXPECT_EQ(Cell(30), "Old");
     EXPECT_EQ(Cell(100), "Old");
     EXPECT_EQ(painted.Texts.back(), "Retrieving Object Names....30%");
-    EXPECT_EQ(BoxTexts(), QStringList{"Error Retrieving Object Names."});
-    EXPECT_EQ(Seam.Boxes()[0].kind, mtError);
-    EXPECT_FALSE(Msg_Frm->isVisible());
-    EXPECT_TRUE(Form->isEnabled());
+    ExpectOperationEnded(Seam, *Form, "Error Retrieving Object Names.", mtError);
 }
 
 TEST_P(NamesLinkTest, SendWritesEveryNameAsItsRecord) {
@@ -363,7 +353,7 @@ TEST_P(NamesLinkTest, SendWritesEveryNameAsItsRecord) {
     Sim.SetRegisters(zelsim::NameUnit, 0, Regs(1000, 0x4141));
     Form->NameChange(nullptr);
     PaintedTexts painted(Msg_Frm->Panel1);
-    Form->Button10->click();
+    Queue(Form->Button10);
     EXPECT_EQ(Msg_Frm->Panel1->text(), "Transmitting Object Names....");
     Tick();
     ASSERT_EQ(Sim.Requests().size(), 100u);
@@ -374,13 +364,11 @@ TEST_P(NamesLinkTest, SendWritesEveryNameAsItsRecord) {
     }
     EXPECT_EQ(Sim.Registers(zelsim::NameUnit, 0, 1000), Regs(1000, 0));
     EXPECT_EQ(painted.Texts.back(), "Transmitting Object Names....100%");
-    EXPECT_EQ(painted.Texts.size(), 101);
-    EXPECT_EQ(BoxTexts(), QStringList{"Object Names Transmitted OK."});
-    EXPECT_EQ(Seam.Boxes()[0].kind, mtInformation);
+    EXPECT_EQ(painted.Texts.size(), 100);
+    EXPECT_EQ(painted.Texts.front(), "Transmitting Object Names....1%");
+    ExpectOperationEnded(Seam, *Form, "Object Names Transmitted OK.", mtInformation);
     EXPECT_FALSE(Highlighted());
     EXPECT_FALSE(Form->Button10->isEnabled());
-    EXPECT_FALSE(Msg_Frm->isVisible());
-    EXPECT_TRUE(Form->isEnabled());
 
     // The grid's texts go, copied into the names first.
     Sim.ClearRequests();
@@ -401,18 +389,15 @@ TEST_P(NamesLinkTest, AFailedSendStopsAtThatNameAndKeepsThePageChanged) {
     Form->BitBtn3->click();
     Sim.AddFault({.Kind = zelsim::FaultKind::Exception, .Unit = 26, .Register = 490});
     PaintedTexts painted(Msg_Frm->Panel1);
-    Form->Button10->click();
+    Queue(Form->Button10);
     Tick();
     EXPECT_EQ(Sim.Requests().size(), 50u);
     EXPECT_EQ(Sim.Registers(zelsim::NameUnit, 480, 10), NameRecord(7, "Unit049"));
     EXPECT_EQ(Sim.Registers(zelsim::NameUnit, 490, 10), Regs(10, 0));
     EXPECT_EQ(painted.Texts.back(), "Transmitting Object Names....50%");
-    EXPECT_EQ(BoxTexts(), QStringList{"Error Transmitting Object Names."});
-    EXPECT_EQ(Seam.Boxes()[0].kind, mtError);
+    ExpectOperationEnded(Seam, *Form, "Error Transmitting Object Names.", mtError);
     EXPECT_TRUE(Highlighted());
     EXPECT_TRUE(Form->Button10->isEnabled());
-    EXPECT_FALSE(Msg_Frm->isVisible());
-    EXPECT_TRUE(Form->isEnabled());
 }
 
 // Clicking Get takes the focus from the editor, which commits its text; the read overwrites it,
