@@ -157,6 +157,57 @@ TEST_F(PingDialogTest, ElapsedTimeIsMeasuredByTheDialog) {
                                     "Attempt 4: Reply From 127.0.0.1 in 1ms"}));
 }
 
+// The 500 ms pause after attempts 1 to 3 blocks the thread: a timer due every 10 ms is not
+// served meanwhile, so three gaps of about half a second open between its ticks.
+TEST_F(PingDialogTest, PauseBetweenAttemptsDispatchesNothing) {
+    if (!IcmpAvailable()) GTEST_SKIP() << "no ICMP socket allowed";
+    std::vector<std::chrono::steady_clock::time_point> ticks;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { ticks.push_back(std::chrono::steady_clock::now()); });
+    ticker.start(10);
+    bool closeEarly = false, hourglass = false;
+    EXPECT_EQ(RunSequence(closeEarly, hourglass), 2);
+    ticker.stop();
+    ASSERT_EQ(Lines().size(), 4);
+    int pauses = 0;
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        if (ticks[i] - ticks[i - 1] >= std::chrono::milliseconds(450)) ++pauses;
+    EXPECT_GE(pauses, 3);
+}
+
+// Every attempt reads the address again: made invalid between attempts, the next attempt shows
+// "Invalid IP Address Selected." and the sequence ends there, Close disabled.
+TEST_F(PingDialogTest, AddressMadeInvalidStopsTheSequence) {
+    if (!IcmpAvailable()) GTEST_SKIP() << "no ICMP socket allowed";
+    int linesAtBox = -1;
+    bool closeAfterBox = true;
+    auto boxSeen = std::chrono::steady_clock::time_point{};
+    const int result = Run([&] {
+        if (Ping->ListBox1->count() >= 1) Main->Edit24->setText("abc");
+        if (Seam.Boxes().empty()) return false;
+        if (linesAtBox < 0) {
+            linesAtBox = Ping->ListBox1->count();
+            boxSeen = std::chrono::steady_clock::now();
+        }
+        // Long enough for a further attempt (500 ms pause) to have shown up.
+        if (std::chrono::steady_clock::now() - boxSeen < std::chrono::milliseconds(800))
+            return false;
+        closeAfterBox = Ping->Button1->isEnabled();
+        Ping->close();
+        return true;
+    });
+    EXPECT_EQ(result, 2);
+    ASSERT_EQ(Seam.Boxes().size(), 1u);
+    EXPECT_EQ(Seam.Boxes()[0].text, "Invalid IP Address Selected.");
+    EXPECT_EQ(Seam.Boxes()[0].kind, mtError);
+    EXPECT_GE(linesAtBox, 1);
+    EXPECT_LT(linesAtBox, 4);
+    EXPECT_EQ(Lines().size(), linesAtBox);
+    EXPECT_FALSE(closeAfterBox);
+}
+
 // A host that does not answer (here the kernel of a private namespace ignores echo requests):
 // four "No Reply" lines, then Close.
 TEST_F(PingDialogTest, SilentHostGivesNoReplyLines) {
