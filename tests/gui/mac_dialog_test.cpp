@@ -8,6 +8,7 @@
 #include "platform/DialogSeam.h"
 #include "support/PtyPair.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -262,11 +263,21 @@ TEST_F(MacDialogTest, RefusedOrUnsentWritesReportAnError) {
     EXPECT_TRUE(Mac->isVisible());
     EXPECT_TRUE(Mac->Button1->isEnabled());
 
-    // On a link that is not serial nothing is written, and the send counts as failed.
+    // On a link that is not serial nothing is written, and the send counts as failed; the
+    // 150 ms pause still runs, dispatching messages under the wait window.
     Seam.Clear();
     Sim.ClearRequests();
     Main->FViaSerial = false;
+    bool dispatchedUnderWait = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { dispatchedUnderWait |= Msg_Frm->isVisible(); });
+    watch.start(5);
+    QElapsedTimer took;
+    took.start();
     Mac->Button1->click();
+    EXPECT_GE(took.elapsed(), 140);
+    EXPECT_TRUE(dispatchedUnderWait);
     ASSERT_EQ(Seam.Boxes().size(), 1u);
     EXPECT_EQ(Seam.Boxes()[0].text, "Error Transmitting MAC Address.");
     EXPECT_FALSE(Sim.WaitForRequests(1, 200));
