@@ -18,6 +18,16 @@ const QStringList UnitAddressTexts = {"192", "168", "001", "010", "192", "168",
 
 class PageTest : public ConnectedFormTest, public ::testing::WithParamInterface<Link> {
 protected:
+    // Every box of an operation comes after its frame has closed: the wait window hidden and the
+    // cursor back.
+    PageTest() {
+        Seam.OnBox = [](const TDialogRecord& box) -> std::optional<int> {
+            if ((Msg_Frm && Msg_Frm->isVisible()) || Screen->Cursor() != crDefault)
+                ADD_FAILURE() << "box over the open frame: " << box.text.toStdString();
+            return std::nullopt;
+        };
+    }
+
     // A send refused for invalid data: nothing sent, the error, the focus on the field, the page
     // still unsent, the frame closed and the window usable again.
     void ExpectRefused(const QString& text, QWidget* field, QWidget* page, QWidget* send) {
