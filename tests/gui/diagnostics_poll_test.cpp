@@ -198,6 +198,7 @@ TEST_F(PollTest, BitSwitchesAndThePollState) {
 TEST_F(PollTest, TheNetworkActivityPageOutlivesTheDisplayReset) {
     Connect(Link::Tcp);
     SetBlock(18, {9, 2177, 0, 77, 2, 1, 0});
+    SetBlock(39, {16});
     Poll();
     Form->ResetDisplay();
     EXPECT_EQ(Form->NIC_Pkt_Lab->text(), "9");
@@ -206,6 +207,11 @@ TEST_F(PollTest, TheNetworkActivityPageOutlivesTheDisplayReset) {
     EXPECT_EQ(Form->NICRev_Lab->text(), "77");
     EXPECT_EQ(Form->TxBuffCnt_Lab->text(), "2");
     EXPECT_EQ(Form->Image1->width(), 302);
+    EXPECT_TRUE(Form->Panel1->isHidden());
+    // The switch texts go back to "?"; their colours stay.
+    EXPECT_EQ(Form->Label52->text(), "?");
+    EXPECT_EQ(FontColor(Form->Label52), Green);
+    EXPECT_EQ(FontColor(Form->Label53), Red);
 }
 
 // A reply whose byte count announces one value where 40 were asked counts as a success; the
@@ -291,7 +297,15 @@ TEST_P(PollLinkTest, TheFourthFailureInARowLosesTheConnection) {
     EXPECT_TRUE(Seam.Boxes().empty());
     EXPECT_FALSE(Form->FClosing);
 
+    // The message first; closing begins once it has been answered.
+    bool closingAtBox = true;
+    Seam.OnBox = [&](const TDialogRecord&) -> std::optional<int> {
+        closingAtBox = Form->FClosing;
+        return std::nullopt;
+    };
     Poll();
+    Seam.OnBox = nullptr;
+    EXPECT_FALSE(closingAtBox);
     ASSERT_EQ(Seam.Boxes().size(), 1u);
     EXPECT_EQ(Seam.Boxes()[0].text, GetParam() == Link::Serial
                                         ? "The Connection Has Been Lost."
