@@ -1,6 +1,7 @@
 #include "platform/IniFiles.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 #include <cstdint>
 #include <optional>
@@ -163,10 +164,11 @@ void TIniFile::WriteString(const QString& Section, const QString& Ident, const Q
         text.lines.insert(at, line);
     }
 
-    QFile file(FFileName);
+    // Written beside the file and renamed over it, so a failed write leaves the old settings whole.
+    QSaveFile file(FFileName);
+    file.setDirectWriteFallback(true);
     const QByteArray data = (text.lines.join(text.lineEnd) + text.lineEnd).toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
-        !file.flush())
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw EIniFileException("Unable to write to " + FFileName.toStdString());
 }
 
