@@ -157,12 +157,13 @@ private:
 class BackgroundPinger {
 public:
     static constexpr std::uint16_t Id = 0xBEEF;
+    static constexpr std::uint8_t PayloadByte = 'z';
     BackgroundPinger() : FFd(openRaw()) {
         if (FFd < 0) return;
         FThread = std::thread([this] {
             std::uint16_t seq = 0;
             while (!FStop) {
-                sendIcmp(FFd, icmpMessage(8, 0, Id, ++seq, Bytes(32, 'z')));
+                sendIcmp(FFd, icmpMessage(8, 0, Id, ++seq, Bytes(32, PayloadByte)));
                 Bytes in(2048);
                 while (::recv(FFd, in.data(), in.size(), MSG_DONTWAIT) > 0) {
                 }
@@ -204,8 +205,12 @@ public:
                 const std::size_t ihl = std::size_t(in[0] & 0x0F) * 4;
                 if (in[ihl] != 8 || std::memcmp(in.data() + 16, &target, 4) != 0) continue;
                 const Bytes request(in.begin() + long(ihl), in.end());
+                // Told apart by payload: an identifier of the client's own choosing (or the
+                // kernel's) may be any value.
+                if (request.size() > 8 &&
+                    (request[8] == BackgroundPinger::PayloadByte || request[8] == NoisePayloadByte))
+                    continue;
                 const std::uint16_t id = get16(request, 4);
-                if (id == BackgroundPinger::Id || id == NoiseId) continue;
                 for (const Bytes& m : answer(id, get16(request, 6), request))
                     sendIcmp(FFd, m);
                 FAnswered = true;
@@ -225,19 +230,21 @@ public:
         return FAnswered;
     }
 
-    static constexpr std::uint16_t NoiseId = 0x5A5A;
+    static constexpr std::uint8_t NoisePayloadByte = 'n';
 
     // Traffic that answers nothing of ours: another program's request, replies to others, our
     // identifier with another sequence, an error about someone else's request, a corrupted copy
     // of the right reply, a message of an unrelated type.
     static std::vector<Bytes> Noise(std::uint16_t id, std::uint16_t seq, const Bytes& request) {
         const Bytes body(request.begin() + 8, request.end());
+        const Bytes otherBody(body.size(), NoisePayloadByte);
+        const std::uint16_t other = id ^ 0x8000; // never the client's own
         Bytes corrupted = icmpMessage(0, 0, id, seq, body);
         corrupted[2] ^= 0x55;
-        return {icmpMessage(8, 0, NoiseId, seq, body),
-                icmpMessage(0, 0, NoiseId, seq, body),
+        return {icmpMessage(8, 0, other, seq, otherBody),
+                icmpMessage(0, 0, other, seq, body),
                 icmpMessage(0, 0, id, std::uint16_t(seq + 1000), body),
-                errorAbout(3, 1, address("127.0.0.1"), NoiseId, seq),
+                errorAbout(3, 1, address("127.0.0.1"), other, seq),
                 errorAbout(3, 1, address("127.0.0.1"), id, std::uint16_t(seq + 1)),
                 corrupted,
                 icmpMessage(17, 0, id, seq, Bytes(4))};
