@@ -70,6 +70,9 @@ TEST_F(BootTransactionTest, RepliesToTheModelRequest) {
         {"one data byte: then zeros", {"10 02 00 02 12 EC 10 03"}, 1, "1200"},
         {"stuffed data byte, split reply", {"10 02 00", "02 10", "10 00 EE 10", "03"}, 1, "1000"},
         {"noise before the start", {"55 AA 10 02 00 02 12 34 B8 10 03"}, 1, "1234"},
+        // A stuffed $10 before $03 is data, not the end; a DLE ETX after a stuffed $10 is.
+        {"data $10 $03", {"10 02 00 02 10 10 03 EB 10 03"}, 1, "1003"},
+        {"checksum $10", {"10 02 00 02 12 DC 10 10 10 03"}, 1, "12DC"},
     };
     for (const Case& c : cases) {
         std::vector<Bytes> chunks;
