@@ -21,10 +21,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 
 zelflash::TMainForm* MainForm = nullptr;
@@ -111,6 +113,12 @@ TMainForm::TMainForm(QWidget* parent)
     }
     // Client area 409 x 164 under the menu bar; single border, not resizable.
     setFixedSize(409, MainMenu1->sizeHint().height() + 164);
+    // Centred on the screen; FormCreate shows it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - width()) / 2,
+             area.top() + (area.height() - height()) / 2);
+    }
 
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

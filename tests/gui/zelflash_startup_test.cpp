@@ -4,6 +4,7 @@
 #include "gui/ZelflashHarness.h"
 
 #include <QComboBox>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,21 @@ TEST(ZelflashStartup, NoSettingsFileCreatesItAndOpensCom1) {
     EXPECT_FALSE(form.LoadFile1->isVisible());
     EXPECT_FALSE(form.CloseConnection1->isEnabled());
     EXPECT_EQ(h.Pty().SlaveBaudRate(), 115200u);
+}
+
+TEST(ZelflashStartup, WindowCentredOnTheScreenInTheFormsFont) {
+    Harness h;
+    auto& form = h.Start();
+    const QRect area = form.screen()->availableGeometry();
+    const QRect outer = form.frameGeometry();
+    ASSERT_GT(area.width(), outer.width());
+    // The frame is not known before the first show; it may shift the centre by half its size.
+    const QSize frame = outer.size() - form.size();
+    EXPECT_LE((outer.center() - area.center()).manhattanLength(),
+              (frame.width() + frame.height()) / 2 + 2)
+        << outer.x() << "," << outer.y();
+    EXPECT_EQ(form.font().family(), "MS Sans Serif");
+    EXPECT_EQ(form.font().pointSize(), 8);
 }
 
 TEST(ZelflashStartup, Com3FromTheSettingsFile) {
