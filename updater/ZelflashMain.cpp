@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     // Centred on the main window, and freed with it.
     CommSelFrm = new TCommSelFrm(MainForm);
     const int result = app.exec();
+    // File, Exit ends the loop with the window still there: freeing it closes the port.
+    delete MainForm;
     delete AboutBox;
     return result;
 }
