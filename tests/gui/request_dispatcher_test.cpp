@@ -163,6 +163,28 @@ TEST_F(DispatcherTest, ThePollIsReArmedAfterEachPollAndNotOnceClosing) {
     EXPECT_TRUE(ShowsChooseConnection());
 }
 
+// The fourth failed poll begins closing inside the dispatcher: the poll is not re-armed and
+// the next tick disconnects.
+TEST_F(DispatcherTest, TheFourthFailedPollClosesAtTheNextTick) {
+    TMainForm* form = OpenConnected(Link::Tcp, "127.0.53.8");
+    Sim.AddFault({.Kind = zelsim::FaultKind::Exception, .Unit = 21, .Times = 0});
+    for (int poll = 1; poll <= 4; ++poll) {
+        SCOPED_TRACE(poll);
+        form->FPollReq = true;
+        Tick();
+        EXPECT_FALSE(form->FPollReq);
+        EXPECT_EQ(form->Timer1->Enabled(), poll < 4);
+        EXPECT_EQ(form->FClosing, poll == 4);
+        EXPECT_TRUE(form->Timer2->Enabled());
+        form->Timer1->SetEnabled(false);
+    }
+    ASSERT_EQ(Seam.Boxes().size(), 1u);
+    EXPECT_EQ(Seam.Boxes()[0].text, "Network Connection Has Been Lost.");
+    Tick();
+    EXPECT_TRUE(ShowsChooseConnection());
+    EXPECT_FALSE(form->Timer2->Enabled());
+}
+
 TEST_F(DispatcherTest, Timer1QueuesThePollOnceAndStops) {
     TMainForm* form = OpenConnected(Link::Tcp, "127.0.53.3");
     form->Timer1Timer(form->Timer1); // disabled: nothing
