@@ -29,10 +29,18 @@ QLineEdit* ReadOctetFields(const std::array<QLineEdit*, 29>& edits, std::size_t 
     return nullptr;
 }
 
+// A box takes three characters as typed, but a unit's value of four or five digits is shown
+// whole: cut to three, it would read as another number and could be sent as one.
+constexpr int OctetFieldLength = 3;
+
 void ShowOctetFields(const std::array<QLineEdit*, 29>& edits, std::size_t first,
                      std::span<const std::uint16_t> values) {
-    for (std::size_t i = 0; i < values.size(); ++i)
-        edits[first + i]->setText(OctetText(values[i]));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QString text = OctetText(values[i]);
+        QLineEdit* edit = edits[first + i];
+        edit->setMaxLength(std::max<int>(OctetFieldLength, static_cast<int>(text.size())));
+        edit->setText(text);
+    }
 }
 
 void RefuseInvalidData(TMainForm& f, const QString& Msg, QLineEdit* Field) {

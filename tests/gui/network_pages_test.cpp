@@ -222,6 +222,26 @@ TEST_P(NetworkPageTest, AGetAfterAnEditKeepsTheEditMarked) {
     EXPECT_TRUE(Form->Button2->isEnabled());
 }
 
+// A register beyond an octet's range is shown whole, as read, and then refused on sending; the
+// three-character limit is for typing.
+TEST_P(NetworkPageTest, AValueOfMoreThanThreeDigitsIsShownWhole) {
+    SetUpUnit();
+    Sim.SetRegisters(zelsim::NetworkUnit, 7, {1234, 65535});
+    Connect(GetParam());
+
+    Form->Button1->click();
+    Tick();
+    EXPECT_EQ(Fields(1, 3), (QStringList{"1234", "65535", "001"}));
+    EXPECT_TRUE(Seam.Boxes().empty());
+
+    Sim.ClearRequests();
+    Form->Edit12->setText("0");
+    Form->Button2->click();
+    Tick();
+    ExpectRefused("Unable To Send New Network Settings Due To Invalid Data.", Form->Edit1,
+                  Form->Net_Tab, Form->Button2);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, NetworkPageTest, ::testing::Values(Link::Serial, Link::Tcp),
                          LinkName);
 
