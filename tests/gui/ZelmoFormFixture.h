@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
@@ -65,7 +66,7 @@ protected:
     // Address: 127.0.x.y of the test's own.
     void ConnectTcp(const QString& address) {
         if (!FListening.contains(address)) {
-            ASSERT_TRUE(Sim.ListenTcp(address.toStdString())) << address.toStdString();
+            ASSERT_TRUE(Listen(address)) << address.toStdString();
             FListening << address;
         }
         EnterAddress(address);
@@ -77,6 +78,17 @@ protected:
         else
             ConnectTcp(address);
     }
+    // The same test run from another build directory may hold the address for a while.
+    bool Listen(const QString& address) {
+        QElapsedTimer t;
+        t.start();
+        while (!Sim.ListenTcp(address.toStdString())) {
+            if (t.elapsed() > 10000) return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+
     // A window connected on the link, with what the connect sent and showed cleared.
     zelcfg::TMainForm* OpenConnected(Link link, const QString& address) {
         zelcfg::TMainForm* form = CreateForm();

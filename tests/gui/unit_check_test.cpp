@@ -305,7 +305,7 @@ TEST_F(UnitCheckTest, ADeviceThatIsNoSerialPortRaisesBeforeAnythingIsLocked) {
 
 TEST_F(UnitCheckTest, AnAddressOctetOutside0To255IsRefused) {
     TMainForm* form = CreateForm();
-    ASSERT_TRUE(Sim.ListenTcp("127.0.51.5"));
+    ASSERT_TRUE(Listen("127.0.51.5"));
     const char* const bad[] = {"256", "", "-1", "abc", "1 ", "1.5"};
     for (int box = 0; box < 4; ++box) {
         for (const char* text : bad) {
@@ -331,7 +331,7 @@ TEST_F(UnitCheckTest, AnAddressOctetOutside0To255IsRefused) {
 
 TEST_F(UnitCheckTest, AddressBoxesAreTakenAsNumbers) {
     TMainForm* form = CreateForm();
-    ASSERT_TRUE(Sim.ListenTcp("127.0.51.6"));
+    ASSERT_TRUE(Listen("127.0.51.6"));
     form->Edit23->setText("127");
     form->Edit24->setText("000");
     form->Edit25->setText("$33"); // 51
