@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 using namespace zelflash_test;
 
 namespace {
@@ -88,4 +92,25 @@ TEST(BootEntry, Model5109FrameOnTheWire) {
     EXPECT_EQ(frame[4], buildsettings::BootEntryValue >> 8);
     EXPECT_EQ(frame[5], buildsettings::BootEntryValue & 0xFF);
     EXPECT_EQ(h.Pty().ReadAvailable(std::chrono::milliseconds(50)).size(), 0u);
+}
+
+TEST(BootEntry, Model5110StillReopensThePort) {
+    // No request, but the port is closed and opened again at the boot rate: a rate set on the
+    // line behind the component's back does not survive.
+    Harness h;
+    auto& form = h.Start(Resources(5110));
+    const int fd = open(h.Pty().SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    cfsetspeed(&t, B4800);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+    close(fd);
+    ASSERT_EQ(h.Pty().SlaveBaudRate(), 4800u);
+    h.Pty().Drain();
+
+    EXPECT_EQ(form.EnterBootMode(), 1);
+    EXPECT_EQ(h.Pty().SlaveBaudRate(), 115200u);
+    EXPECT_EQ(form.FComms->BaudRate, 115200u);
+    EXPECT_EQ(h.Pty().ReadAvailable(std::chrono::milliseconds(50)).size(), 0u) << "no frame";
 }
