@@ -10,6 +10,8 @@ namespace {
 
 class UnitCheckTest : public ZelmoFormTest {
 protected:
+    static QString FactoryCode() { return QString::fromUtf8(buildsettings::FactoryAccessCode); }
+
     // After a refused unit: the link is closed and the Choose Connection page is back.
     void ExpectBackOnChooseConnection(Link link) {
         EXPECT_TRUE(ShowsChooseConnection());
@@ -31,7 +33,10 @@ protected:
 TEST_F(UnitCheckTest, AZelmoIsAcceptedOverSerial) {
     for (bool factory : {false, true}) {
         SCOPED_TRACE(factory ? "factory mode" : "normal");
-        TMainForm* form = CreateForm(factory ? QStringList{"testfactory7"} : QStringList{});
+        if (factory && FactoryCode().isEmpty())
+            continue; // a build without the code has no factory mode
+        TMainForm* form =
+            CreateForm(factory ? QStringList{FactoryCode().toLower()} : QStringList{});
         ASSERT_EQ(form->FFactoryMode, factory);
         form->FClosing = true; // left from an earlier connection
         form->FPollFailures = 3;
@@ -72,8 +77,8 @@ TEST_F(UnitCheckTest, AZelmoIsAcceptedOverSerial) {
 }
 
 TEST_F(UnitCheckTest, AZelmoIsAcceptedOverTcpAndTheCounterStartsAt1) {
-    TMainForm* form = CreateForm({"TestFactory7"});
-    ASSERT_TRUE(form->FFactoryMode);
+    TMainForm* form = CreateForm({FactoryCode()});
+    ASSERT_EQ(form->FFactoryMode, !FactoryCode().isEmpty());
     ModbusTcpTransactionId = 0x4321;
     ConnectTcp("127.0.51.1");
 
