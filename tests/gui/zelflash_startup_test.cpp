@@ -55,6 +55,36 @@ TEST(ZelflashStartup, Com3FromTheSettingsFile) {
     EXPECT_TRUE(h.Dialogs().Boxes().empty());
 }
 
+TEST(ZelflashStartup, SettingOutsideCom1ToCom8IsUsedUnchanged) {
+    // The port opened is the value's low byte + 1 (0 gives COM256); the panel shows the value.
+    const struct {
+        const char* setting;
+        int port;
+        const char* panel;
+    } cases[] = {{"12", 12, " Port: COM12"}, {"0", 256, " Port: COM0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Harness h;
+        PtyPair line;
+        h.SetPort(c.port, line.SlavePath());
+        h.SetPort(1, "/nonexistent/com1");
+        ASSERT_TRUE(h.WriteIni(QByteArray("[Options]\nComms_Port=") + c.setting + "\n"));
+        auto& form = h.Start();
+        EXPECT_EQ(form.PanelText(0), c.panel);
+        EXPECT_EQ(line.SlaveBaudRate(), 115200u);
+        EXPECT_TRUE(h.Dialogs().Boxes().empty());
+        // The port dialog then preselects no item, whatever it showed before.
+        CommSelFrm->ComboBox1->setCurrentIndex(3);
+        int shown = -2;
+        QTimer::singleShot(0, [&] {
+            shown = CommSelFrm->ComboBox1->currentIndex();
+            CommSelFrm->done(mrCancel);
+        });
+        form.CommsPort1->trigger();
+        EXPECT_EQ(shown, -1);
+    }
+}
+
 TEST(ZelflashStartup, DefaultBuildCaption) {
     if (buildsettings::FirmwareModel != 5109 || buildsettings::FirmwareVersion != 105)
         GTEST_SKIP() << "built with another image";
