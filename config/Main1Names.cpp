@@ -91,6 +91,21 @@ private:
     TMainForm& F;
 };
 
+// A grid without cell editing takes no typed characters; Qt's would jump to a matching cell.
+class TGridTypingFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* e = static_cast<QKeyEvent*>(event);
+        const QString text = e->text();
+        return !text.isEmpty() && text.at(0).isPrint() &&
+               !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    }
+};
+
 // The grid's cells are drawn by the grid, then handed to the form's draw handler.
 class TNameGridDelegate : public QStyledItemDelegate {
 public:
@@ -167,6 +182,7 @@ void TMainForm::ConnectNamePageHandlers() {
         StringGrid1SelectCell(StringGrid1, col, row + 1, canSelect);
     });
     StringGrid1->setItemDelegate(new TNameGridDelegate(*this));
+    StringGrid1->installEventFilter(new TGridTypingFilter(this));
     // The editor follows its cell when the grid scrolls; a cell scrolled out of view ends the
     // editing, as leaving the editor does.
     connect(StringGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {

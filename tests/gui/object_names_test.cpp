@@ -272,7 +272,11 @@ TEST_F(NamesTest, ASystemRowIsGreyAndCannotBeEdited) {
     EXPECT_EQ(CurrentRow(), 103);
     EXPECT_TRUE(Form->Edit27->isHidden());
     EXPECT_TRUE(Form->StringGrid1->hasFocus());
+    // Typing in the grid neither edits nor jumps to a name that starts with the letter.
+    Form->StringGrid1->SetCells(1, 4, "Unit004");
+    QTest::keyClicks(Form->StringGrid1, "U");
     QTest::keyClicks(Form->StringGrid1, "abc");
+    EXPECT_EQ(CurrentRow(), 103);
     EXPECT_EQ(Cell(103), "Sys_Forced_Off_r");
     EXPECT_TRUE(Form->Edit27->isHidden());
 
