@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 // Exactly one box, of that text and kind; the wait window hidden, the cursor back and the
 // window usable again.
 inline void ExpectOperationEnded(const TDialogSeam& seam, const zelcfg::TMainForm& form,
@@ -18,4 +21,12 @@ inline void ExpectOperationEnded(const TDialogSeam& seam, const zelcfg::TMainFor
     EXPECT_FALSE(Msg_Frm->isVisible());
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_TRUE(form.isEnabled());
+}
+
+// A byte record as the unit holds it: two bytes a register, the first in the high half.
+inline std::vector<std::uint16_t> PackRecord(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint16_t> regs;
+    for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
+        regs.push_back(static_cast<std::uint16_t>(bytes[k] << 8 | bytes[k + 1]));
+    return regs;
 }

@@ -22,15 +22,12 @@ const QString SentOk =
 
 // A device-name record: tag 7, length byte, character set 0, the bytes.
 Regs NameRecord(std::uint8_t lengthByte, const std::string& chars) {
-    std::array<std::uint8_t, 22> b{};
+    std::vector<std::uint8_t> b(22, 0);
     b[0] = 7;
     b[1] = lengthByte;
     for (std::size_t i = 0; i < chars.size() && i < 19; ++i)
         b[3 + i] = static_cast<std::uint8_t>(chars[i]);
-    Regs regs;
-    for (int k = 0; k < 11; ++k)
-        regs.push_back(static_cast<std::uint16_t>(b[2 * k] << 8 | b[2 * k + 1]));
-    return regs;
+    return PackRecord(b);
 }
 
 class BACnetPageTest : public ConnectedFormTest, public ::testing::WithParamInterface<Link> {

@@ -18,14 +18,11 @@ using Regs = std::vector<std::uint16_t>;
 
 // An object-name record: length byte, then the characters, packed high byte first.
 Regs NameRecord(std::uint8_t lengthByte, const std::string& chars) {
-    std::array<std::uint8_t, 20> b{};
+    std::vector<std::uint8_t> b(20, 0);
     b[0] = lengthByte;
     for (std::size_t i = 0; i < chars.size() && i < 19; ++i)
         b[1 + i] = static_cast<std::uint8_t>(chars[i]);
-    Regs regs;
-    for (int k = 0; k < 10; ++k)
-        regs.push_back(static_cast<std::uint16_t>(b[2 * k] << 8 | b[2 * k + 1]));
-    return regs;
+    return PackRecord(b);
 }
 
 // Every progress text (one with a percentage) the wait window's line showed while painted,
