@@ -189,10 +189,13 @@ void TMainForm::ConnectNamePageHandlers() {
         if (Edit27->isHidden()) return;
         const int row = CurrentRow(StringGrid1);
         QTableWidgetItem* cell = StringGrid1->item(row - 1, NameCol);
-        if (cell && StringGrid1->viewport()->rect().contains(StringGrid1->visualItemRect(cell)))
+        if (cell && StringGrid1->viewport()->rect().contains(StringGrid1->visualItemRect(cell))) {
             PlaceNameEditor(row);
-        else
-            StringGrid1->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        StringGrid1->setFocus(Qt::OtherFocusReason);
+        // The focus moves only within an active window.
+        if (!Edit27->isHidden()) Edit27Exit(Edit27);
     });
 
     QPalette pal = Edit27->palette();
