@@ -171,10 +171,13 @@ TEST_F(PingDialogTest, PauseBetweenAttemptsDispatchesNothing) {
     EXPECT_EQ(RunSequence(closeEarly, hourglass), 2);
     ticker.stop();
     ASSERT_EQ(Lines().size(), 4);
-    int pauses = 0;
+    // Two pauses may fall into one gap when the next attempt runs before a tick gets its turn, so
+    // the time spent in long gaps is what counts: at least the three pauses.
+    std::chrono::steady_clock::duration blocked{};
     for (std::size_t i = 1; i < ticks.size(); ++i)
-        if (ticks[i] - ticks[i - 1] >= std::chrono::milliseconds(450)) ++pauses;
-    EXPECT_GE(pauses, 3);
+        if (ticks[i] - ticks[i - 1] >= std::chrono::milliseconds(450))
+            blocked += ticks[i] - ticks[i - 1];
+    EXPECT_GE(blocked, std::chrono::milliseconds(3 * 450));
 }
 
 // Every attempt reads the address again: made invalid between attempts, the next attempt shows
