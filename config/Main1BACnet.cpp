@@ -16,11 +16,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <string_view>
 
 namespace zelcfg {
 
 namespace {
+
+constexpr int OctetFieldLength = 3;
 
 // The check boxes' mouse-move event: Qt has none, so a filter hands it on with the shift state.
 class TMouseMoveEvents : public QObject {
@@ -105,8 +108,13 @@ void TMainForm::ReadBACnetSettings() {
                 // when the box itself is disabled (firmware without the registration).
                 CheckBox2->setChecked(FlagIsOn(options[ForeignDeviceRegister - 4]));
                 QLineEdit* const bbmd[] = {Edit17, Edit18, Edit19, Edit20};
-                for (int i = 0; i < 4; ++i)
-                    bbmd[i]->setText(OctetText(options[BbmdAddressRegister - 4 + i]));
+                for (int i = 0; i < 4; ++i) {
+                    // Three characters as typed, but a unit's value of four or five digits is
+                    // shown whole: cut to three, it would read, and be sent, as another number.
+                    const QString text = OctetText(options[BbmdAddressRegister - 4 + i]);
+                    bbmd[i]->setMaxLength(std::max<int>(OctetFieldLength, int(text.size())));
+                    bbmd[i]->setText(text);
+                }
                 Edit28->setText(QString::number(options[TimeToLiveRegister - 4]));
             }
         }

@@ -280,6 +280,35 @@ TEST_P(BACnetPageTest, OldFirmwareShowsARegistrationThatIsOnInTheDisabledBox) {
     EXPECT_EQ(Form->Edit28->text(), "60");
 }
 
+// A BBMD register beyond an octet's range is shown whole, as read, and then refused on sending;
+// the three-character limit is for typing. The other fields hold every value the unit can give.
+TEST_P(BACnetPageTest, ValuesLongerThanTheTypedLimitAreShownWhole) {
+    Sim.SetRegisters(zelsim::BacnetObjectUnit, 0, {0x0C04, 0x023F, 0xFFFF});
+    Sim.SetRegisters(zelsim::BacnetObjectUnit, 3, NameRecord(25, "ABCDEFGHIJKLMNOPQRS"));
+    Sim.SetRegisters(zelsim::RuntimeUnit, 4, {0, 1, 1234, 65535, 0, 7, 65535});
+    ShowPage();
+
+    Form->Button3->click();
+    Tick();
+    EXPECT_TRUE(Seam.Boxes().empty());
+    EXPECT_EQ(Fields(17, 4), (QStringList{"1234", "65535", "000", "007"}));
+    EXPECT_EQ(Form->Edit28->text(), "65535");
+    EXPECT_EQ(Form->Edit21->text(), "4194303");
+    EXPECT_EQ(Form->Edit22->text(), "ABCDEFGHIJKLMNOPQRS");
+
+    Form->Edit21->setText("5");
+    Send();
+    ExpectRefused(BadBbmd, Form->Edit17);
+
+    // A later read of short values gives the boxes back their typing limit.
+    Sim.SetRegisters(zelsim::RuntimeUnit, 6, {1, 2, 3, 4});
+    Form->Button3->click();
+    Tick();
+    EXPECT_EQ(Fields(17, 4), (QStringList{"001", "002", "003", "004"}));
+    for (int i = 17; i <= 20; ++i)
+        EXPECT_EQ(Form->FFieldEdits[i]->maxLength(), 3) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, BACnetPageTest, ::testing::Values(Link::Serial, Link::Tcp),
                          LinkName);
 
