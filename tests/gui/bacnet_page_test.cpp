@@ -176,6 +176,11 @@ TEST_P(BACnetPageTest, SendWritesTheThreeBlocks) {
          {0x0C04, 0x023F, 0xFFFE},
          NameRecord(20, "ABCDEFGHIJKLMNOPQRS")},
         {"$10000", "Room 1", {0x0C04, 0x0201, 0x0000}, NameRecord(7, "Room 1")},
+        // A longer text, as pasted, is cut to the 19 characters the record holds.
+        {"7",
+         "ABCDEFGHIJKLMNOPQRSTUVWXY",
+         {0x0C04, 0x0200, 0x0007},
+         NameRecord(20, "ABCDEFGHIJKLMNOPQRS")},
     };
     ShowPage();
     for (const auto& c : cases) {
