@@ -10,6 +10,15 @@ namespace {
 
 class UnitCheckTest : public ZelmoFormTest {
 protected:
+    // Every box of a connect comes after its wait window is hidden and the cursor is back.
+    UnitCheckTest() {
+        Seam.OnBox = [](const TDialogRecord& box) -> std::optional<int> {
+            if ((Msg_Frm && Msg_Frm->isVisible()) || Screen->Cursor() != crDefault)
+                ADD_FAILURE() << "box over the open wait: " << box.text.toStdString();
+            return std::nullopt;
+        };
+    }
+
     static QString FactoryCode() { return QString::fromUtf8(buildsettings::FactoryAccessCode); }
 
     // After a refused unit: the link is closed and the Choose Connection page is back.
@@ -209,6 +218,65 @@ TEST_F(UnitCheckTest, WhenOnlyTheSecondSerialCheckFailsTheGatesStay) {
     EXPECT_FALSE(form->CheckBox2->isEnabled());
 }
 
+// The serial check runs twice and only the second decides: a spoiled first reply still
+// connects, a spoiled second one refuses the unit and leaves the first check's gates.
+TEST_F(UnitCheckTest, TheSecondSerialCheckDecides) {
+    const struct {
+        const char* what;
+        std::uint16_t version;
+        int spoiledReply;
+        bool connects;
+    } cases[] = {
+        {"first reply spoiled", 130, 1, true},
+        {"second reply spoiled, version 1.20", 120, 2, false},
+        {"second reply spoiled, version 9.99", 999, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMainForm* form = CreateForm();
+        Seam.Clear();
+        Sim.ClearFaults();
+        Sim.ClearRequests();
+        Sim.SetFirmwareVersion(c.version);
+        const std::uint16_t v = c.version;
+        // Every gate the other way round, so that only a check that sets them can pass.
+        form->Panel3->setVisible(v >= 121);
+        form->Panel4->setVisible(v >= 130);
+        form->G50_Poll_State_ProgBar->setVisible(v < 130);
+        form->CheckBox2->setEnabled(v < 121);
+        form->CheckBox3->setVisible(v <= 133);
+        form->UpgradeFirmware1->setEnabled(v < 999);
+        int replies = 0;
+        Sim.AddFault({.Kind = zelsim::FaultKind::Edit,
+                      .Unit = 19,
+                      .Times = 2,
+                      .EditReply = [&replies, &c](std::vector<std::uint8_t>& frame) {
+                          if (++replies == c.spoiledReply) frame.back() ^= 0xFF; // CRC
+                      }});
+        ConnectSerial();
+
+        EXPECT_EQ(Sim.Requests().size(), 2u);
+        if (c.connects) {
+            EXPECT_TRUE(Connected());
+            EXPECT_TRUE(Seam.Boxes().empty());
+        } else {
+            ASSERT_EQ(Seam.Boxes().size(), 1u);
+            EXPECT_EQ(Seam.Boxes()[0].text, "No Reply From Unit. Terminating Connection...");
+            ExpectBackOnChooseConnection(Link::Serial);
+        }
+        EXPECT_EQ(!form->Panel3->isHidden(), v < 121);
+        EXPECT_EQ(!form->Panel4->isHidden(), v < 130);
+        EXPECT_EQ(!form->G50_Poll_State_ProgBar->isHidden(), v >= 130);
+        EXPECT_EQ(form->CheckBox2->isEnabled(), v >= 121);
+        EXPECT_EQ(!form->CheckBox3->isHidden(), v > 133);
+        // A hidden action reads as disabled; the gate shows once the menu item does.
+        form->UpgradeFirmware1->setVisible(true);
+        EXPECT_EQ(form->UpgradeFirmware1->isEnabled(), v >= 999);
+        Form.reset();
+        Msg_Frm = nullptr;
+    }
+}
+
 TEST_F(UnitCheckTest, VersionGates) {
     struct Gate {
         std::uint16_t version;
@@ -360,6 +428,7 @@ TEST_F(UnitCheckTest, AnAddressThatDoesNotAnswerLeavesEverythingButTheText) {
     EXPECT_EQ(IniText(), iniBefore);
     EXPECT_FALSE(form->MBTcpClient.Active());
     EXPECT_FALSE(Msg_Frm->isVisible());
+    EXPECT_EQ(Msg_Frm->Panel1->text(), "Attempting To Connect To Corvia Unit....");
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(form->StatusBar1Panels[0]->text(), " Port:");
