@@ -17,6 +17,15 @@ const QString RestartConfirm =
 
 class ClosingTest : public ZelmoFormTest {
 protected:
+    // No box shows over an open wait window or under the hourglass.
+    ClosingTest() {
+        Seam.OnBox = [](const TDialogRecord& box) -> std::optional<int> {
+            if ((Msg_Frm && Msg_Frm->isVisible()) || Screen->Cursor() != crDefault)
+                ADD_FAILURE() << "box over the open wait: " << box.text.toStdString();
+            return std::nullopt;
+        };
+    }
+
     void Highlight(std::initializer_list<QWidget*> pages) {
         for (QWidget* page : pages)
             Form->PageControl1->SetHighlighted(page, true);
@@ -177,6 +186,14 @@ TEST_F(ClosingTest, ASuccessfulRestartDisconnectsAtTheNextTick) {
 }
 
 TEST_F(ClosingTest, AFailedRestartLeavesEverythingAsItWas) {
+    QElapsedTimer t;
+    qint64 untilBox = -1;
+    Seam.OnBox = [&](const TDialogRecord& box) -> std::optional<int> {
+        if (box.kind == mtError) untilBox = t.elapsed();
+        if (Msg_Frm->isVisible() || Screen->Cursor() != crDefault)
+            ADD_FAILURE() << "box over the open wait: " << box.text.toStdString();
+        return std::nullopt;
+    };
     for (Link link : {Link::Serial, Link::Tcp}) {
         SCOPED_TRACE(LinkName(link));
         TMainForm* form = OpenConnected(link, "127.0.54.6");
@@ -186,7 +203,10 @@ TEST_F(ClosingTest, AFailedRestartLeavesEverythingAsItWas) {
         Seam.Answer(mrYes);
         Seam.Answer(mrYes);
         form->Button7Click(form->Button7);
+        untilBox = -1;
+        t.start();
         Tick();
+        EXPECT_GE(untilBox, 140) << "the error box comes after the closing pause of 150 ms";
         ASSERT_EQ(Seam.Boxes().size(), 3u);
         EXPECT_EQ(Seam.Boxes()[2].kind, mtError);
         EXPECT_EQ(Seam.Boxes()[2].text, "Error Transmitting Restart Command.");
