@@ -63,6 +63,13 @@ TEST_F(UnitCheckTest, AZelmoIsAcceptedOverSerial) {
         EXPECT_TRUE(form->Timer1->Enabled());
         EXPECT_TRUE(form->Timer2->Enabled());
         EXPECT_EQ(form->StatusBar1Panels[0]->text(), " Port: COM7");
+        ASSERT_NE(form->FComms, nullptr);
+        EXPECT_EQ(form->FComms->CommPort, static_cast<TComport>(SerialPortNo - 1));
+        EXPECT_EQ(form->FComms->BaudRate, 9600u);
+        EXPECT_EQ(form->FComms->Parity, TParity::None);
+        EXPECT_EQ(form->FComms->DataBits, 8);
+        EXPECT_EQ(form->FComms->StopBits, TStopBits::sb1);
+        EXPECT_EQ(form->FComms->RxBufferSize, 200);
         EXPECT_EQ(!form->Button16->isHidden(), factory);
         EXPECT_TRUE(form->N2->isVisible() == false && form->UpgradeFirmware1->isVisible() == false);
         EXPECT_TRUE(form->isEnabled());
