@@ -167,6 +167,8 @@ TEST_F(PingDialogTest, PauseBetweenAttemptsDispatchesNothing) {
     QObject::connect(&ticker, &QTimer::timeout,
                      [&] { ticks.push_back(std::chrono::steady_clock::now()); });
     ticker.start(10);
+    // The first pause can come before the first tick, so the gap from here counts too.
+    ticks.push_back(std::chrono::steady_clock::now());
     bool closeEarly = false, hourglass = false;
     EXPECT_EQ(RunSequence(closeEarly, hourglass), 2);
     ticker.stop();

@@ -2,6 +2,7 @@
 // and a scripted answerer that stands in for the network.
 #pragma once
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -46,12 +47,12 @@ inline std::uint16_t get16(const Bytes& b, std::size_t at) {
 // An ICMP message with its checksum filled in.
 inline Bytes icmpMessage(std::uint8_t type, std::uint8_t code, std::uint16_t id, std::uint16_t seq,
                          const Bytes& body) {
-    Bytes m(8);
+    Bytes m(8 + body.size());
     m[0] = type;
     m[1] = code;
     put16(m, 4, id);
     put16(m, 6, seq);
-    m.insert(m.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), m.begin() + 8);
     put16(m, 2, checksum(m));
     return m;
 }
@@ -75,8 +76,10 @@ inline Bytes ipHeader(in_addr to, std::size_t payload) {
 inline Bytes errorAbout(std::uint8_t type, std::uint8_t code, in_addr to, std::uint16_t id,
                         std::uint16_t seq) {
     const Bytes request = icmpMessage(8, 0, id, seq, Bytes(32, 'a'));
-    Bytes body = ipHeader(to, request.size());
-    body.insert(body.end(), request.begin(), request.begin() + 8);
+    const Bytes header = ipHeader(to, request.size());
+    Bytes body(header.size() + 8);
+    std::copy(header.begin(), header.end(), body.begin());
+    std::copy(request.begin(), request.begin() + 8, body.begin() + header.size());
     return icmpMessage(type, code, 0, 0, body);
 }
 
