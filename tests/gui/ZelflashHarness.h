@@ -10,6 +10,7 @@
 #include "platform/ResourceStream.h"
 #include "sim/BootLoaderSim.h"
 #include "support/PtyPair.h"
+#include "support/WaitUntil.h"
 #include "updater/Main1.h"
 
 #include <QCoreApplication>
@@ -55,15 +56,7 @@ inline std::map<QString, QByteArray> Resources(std::uint16_t model, std::uint16_
 }
 
 // Dispatches events until pred holds or the time runs out; the result of pred.
-inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testsupport::WaitUntil;
 
 class Harness {
 public:

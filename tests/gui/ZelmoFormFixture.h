@@ -9,6 +9,7 @@
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "support/PtyPair.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -131,13 +132,7 @@ protected:
 
     // Pumps events until pred holds; false after timeoutMs.
     static bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-        QElapsedTimer t;
-        t.start();
-        while (!pred()) {
-            if (t.elapsed() > timeoutMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        return testsupport::WaitUntil(pred, timeoutMs);
     }
 
     // Declared before Sim: the simulator serves the pty's master and must stop first.
