@@ -261,15 +261,10 @@ bool TVntrComms::Send(const std::uint8_t* Buffer, std::uint16_t Len, std::uint16
 
 std::int32_t TVntrComms::WaitReply() {
     for (;;) {
-        // Re-read every pass: a handler run while dispatching may have closed the port.
-#ifdef LINK_ZELFLASH
-        const int r =
-            MsgWaitForMultipleEvents({FReplyEvent.get(), FTimeoutEvent.get(), FStopEvent.get()});
-#else
-        const int r =
-            WaitForMultipleEvents({FReplyEvent.get(), FTimeoutEvent.get(), FStopEvent.get()}, 3);
-#endif
-        switch (r) {
+        // Re-read every pass: a handler run while dispatching may have closed the port. The wait
+        // blocks until an event or input (a posted chunk, a timer tick), so a reply is seen as
+        // soon as its last chunk has been handled.
+        switch (MsgWaitForMultipleEvents({FReplyEvent.get(), FTimeoutEvent.get(), FStopEvent.get()})) {
         case 0:
             return FStatus;
         case 1:
@@ -277,17 +272,10 @@ std::int32_t TVntrComms::WaitReply() {
             return 0;
         case 2:
             return FStatus;
-#ifdef LINK_ZELFLASH
         case WaitInput:
         case WaitTimedOut:
-            // No sleep after dispatching: the wait itself blocks until an event or input.
             DispatchPendingMessages();
             break;
-#else
-        case WaitTimedOut:
-            DispatchPendingMessages();
-            break;
-#endif
         default:
             return FStatus;
         }

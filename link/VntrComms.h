@@ -6,9 +6,6 @@
 // BaudRate, DataBits, StopBits, Parity, RxBufferSize, OnReceiveData, OnReceiveMsg, OnTimeOut); a
 // change takes effect at the next Open. The event accessors Get/SetOnXxx copy the same members.
 // The F-fields are protected, so a test can look at them through a derived class.
-//
-// The updater's build (LINK_ZELFLASH) differs in the read-interval time-out and in how WaitReply
-// waits; the interface is the same.
 #include "link/RxCondition.h"
 #include "platform/MessageWindow.h"
 

@@ -4,11 +4,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <cerrno>
-#include <chrono>
-#include <poll.h>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -28,16 +23,6 @@ bool AllExist(std::initializer_list<const ManualResetEvent*> Events) {
 }
 
 } // namespace
-
-int WaitForMultipleEvents(std::initializer_list<const ManualResetEvent*> Events, int TimeoutMs) {
-    if (!AllExist(Events)) return WaitFailed;
-    std::vector<pollfd> fds;
-    for (const ManualResetEvent* e : Events)
-        fds.push_back(pollfd{e->Handle(), POLLIN, 0});
-    int r = poll(fds.data(), fds.size(), TimeoutMs);
-    if (r < 0) return errno == EINTR ? WaitTimedOut : WaitFailed;
-    return r == 0 ? WaitTimedOut : LowestSet(Events);
-}
 
 int MsgWaitForMultipleEvents(std::initializer_list<const ManualResetEvent*> Events) {
     if (!AllExist(Events)) return WaitFailed;

@@ -7,6 +7,7 @@
 #include "support/LinkForm.h"
 #include "support/PtyPair.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -306,6 +307,24 @@ TEST_F(FORM(VntrCommsTest), TimeOutsAreCountedInTicksAfterTheFirst) {
     Pty.Drain();
     Peer peer(Pty, ReadRequest.size(), {{0x13, 0x6B, 0x04}});
     EXPECT_EQ(Transact(ModbusConditions(), ReadRequest, 1).wait, 0);
+}
+
+// The wait sleeps until something happens: on a silent line it wakes for the timer's ticks and
+// little else, never in slices of its own.
+TEST_F(FORM(VntrCommsTest), TheWaitSleepsUntilAnEventOrInput) {
+    ASSERT_TRUE(Comms.Open());
+    int wakeUps = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                     [&] { ++wakeUps; });
+    EXPECT_EQ(Transact(ModbusConditions(), ReadRequest, 2).wait, 0);
+    // Three ticks of 100 ms; a 3 ms slice would wake about a hundred times.
+    EXPECT_LT(wakeUps, 30);
+
+    // A reply is seen as soon as its chunk arrives, not at the next slice.
+    Peer peer(Pty, ReadRequest.size(), {Reply});
+    wakeUps = 0;
+    EXPECT_EQ(Transact(ModbusConditions(), ReadRequest, 20).wait, 1);
+    EXPECT_LT(wakeUps, 10);
 }
 
 TEST_F(FORM(VntrCommsTest), TickTable) {

@@ -25,21 +25,15 @@ TEST(ManualResetEvent, StaysSetUntilReset) {
     EXPECT_TRUE(ManualResetEvent::Create(true)->IsSet());
 }
 
-TEST(ReplyWait, LowestSetEventWinsAndTimeOutIsBounded) {
+TEST(ReplyWait, LowestSetEventWins) {
     auto a = ManualResetEvent::Create(), b = ManualResetEvent::Create(),
          c = ManualResetEvent::Create();
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(WaitForMultipleEvents({a.get(), b.get(), c.get()}, 20), WaitTimedOut);
-    EXPECT_GE(t.elapsed(), 15);
     c->Set();
-    EXPECT_EQ(WaitForMultipleEvents({a.get(), b.get(), c.get()}, 1000), 2);
+    EXPECT_EQ(MsgWaitForMultipleEvents({a.get(), b.get(), c.get()}), 2);
     b->Set();
-    EXPECT_EQ(WaitForMultipleEvents({a.get(), b.get(), c.get()}, 1000), 1);
     EXPECT_EQ(MsgWaitForMultipleEvents({a.get(), b.get(), c.get()}), 1);
     a->Set();
     EXPECT_EQ(MsgWaitForMultipleEvents({a.get(), b.get(), c.get()}), 0);
-    EXPECT_EQ(WaitForMultipleEvents({a.get(), nullptr}, 0), WaitFailed);
     EXPECT_EQ(MsgWaitForMultipleEvents({nullptr, a.get()}), WaitFailed);
 }
 
