@@ -1,9 +1,10 @@
 #include "platform/IniFiles.h"
 
+#include "platform/NumberText.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
-#include <cstdint>
 #include <optional>
 
 namespace {
@@ -90,43 +91,6 @@ std::optional<QString> Lookup(const QString& fileName, const QString& section,
     return value;
 }
 
-// Blanks, a sign, then decimal digits or hexadecimal ones after "$", "x", "X", "0x" or "0X".
-std::optional<int> ParseInteger(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    int base = 10;
-    if (i < text.size() && text[i] == QLatin1Char('$')) {
-        base = 16;
-        ++i;
-    } else if (i < text.size() && (text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == QLatin1Char('0') &&
-               (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= text.size()) return std::nullopt;
-    long long value = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = text[i].isDigit() ? text[i].digitValue()
-                          : (base == 16 && QStringLiteral("abcdef").contains(text[i].toLower()))
-                              ? 10 + (text[i].toLower().unicode() - 'a')
-                              : -1;
-        if (digit < 0 || digit >= base) return std::nullopt;
-        value = value * base + digit;
-        if (value > 0x100000000LL) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (base == 10 && (value > INT32_MAX || value < INT32_MIN)) return std::nullopt;
-    if (value > UINT32_MAX || value < INT32_MIN) return std::nullopt;
-    return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
-}
-
 } // namespace
 
 QString TIniFile::ReadString(const QString& Section, const QString& Ident,
@@ -137,7 +101,7 @@ QString TIniFile::ReadString(const QString& Section, const QString& Ident,
 int TIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
     const auto text = Lookup(FFileName, Section, Ident);
     if (!text) return Default;
-    return ParseInteger(*text).value_or(Default);
+    return StrToIntDef(*text, Default);
 }
 
 bool TIniFile::SectionExists(const QString& Section) const {

@@ -1,5 +1,6 @@
 // The factory MAC dialog's ways in: the Set button and the gesture on the MAC label, both taken
 // by the dispatcher, which stays stopped while the dialog shows.
+#include "BuildSettings.h"
 #include "config/SetMAC.h"
 #include "gui/ZelmoFormFixture.h"
 
@@ -12,8 +13,23 @@ namespace {
 
 constexpr TShiftState Gesture = ssDouble | ssLeft | ssRight | ssShift | ssCtrl | ssAlt;
 
+QString FactoryCode() {
+    return QString::fromUtf8(buildsettings::FactoryAccessCode);
+}
+
+// The build's code with its last character changed: one character short of factory mode.
+QString NearlyTheFactoryCode() {
+    QString code = FactoryCode();
+    code.back() = code.back() == u'0' ? u'1' : u'0';
+    return code;
+}
+
 class MacGestureTest : public ZelmoFormTest {
 protected:
+    void SetUp() override {
+        if (FactoryCode().isEmpty()) GTEST_SKIP() << "a build without the code has no factory mode";
+        ZelmoFormTest::SetUp();
+    }
     TMainForm* CreateWithDialog(const QStringList& params) {
         TMainForm* form = CreateForm(params);
         MACFrm = new TMACFrm(form);
@@ -64,7 +80,7 @@ protected:
 } // namespace
 
 TEST_F(MacGestureTest, OnlyTheWholeGestureInFactoryModeOverSerialQueuesTheDialog) {
-    CreateWithDialog({"testfactory7"});
+    CreateWithDialog({FactoryCode().toLower()});
     ConnectSerial();
     ASSERT_TRUE(Connected());
     EXPECT_FALSE(Form->Button16->isHidden()); // factory mode over serial
@@ -117,8 +133,8 @@ TEST_F(MacGestureTest, GestureOutsideFactoryModeOrOverTcpOpensNothing) {
         Link link;
     } cases[] = {
         {"no access code, serial", {}, Link::Serial},
-        {"wrong access code, serial", {"TestFactory8"}, Link::Serial},
-        {"factory mode over TCP", {"TestFactory7"}, Link::Tcp},
+        {"wrong access code, serial", {NearlyTheFactoryCode()}, Link::Serial},
+        {"factory mode over TCP", {FactoryCode()}, Link::Tcp},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -142,7 +158,7 @@ TEST_F(MacGestureTest, GestureOutsideFactoryModeOrOverTcpOpensNothing) {
 // While the dialog is open the dispatcher is stopped: the poll falls due (Timer1 runs on) but
 // nothing goes on the link; the poll runs once the dialog has closed.
 TEST_F(MacGestureTest, NoPollWhileTheDialogIsOpen) {
-    CreateWithDialog({"TestFactory7"});
+    CreateWithDialog({FactoryCode()});
     ConnectSerial();
     ASSERT_TRUE(Connected());
     Form->Timer2->SetEnabled(false); // the test gives the tick that opens the dialog

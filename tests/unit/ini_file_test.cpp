@@ -53,8 +53,21 @@ TEST_F(IniFileTest, ReadsIntegersWithTheirDefault) {
         const char* value;
         int read;
     } cases[] = {
-        {"12", 12},   {"0", 0},    {"-5", -5},   {" 7 ", 7}, {"abc", 1},         {"", 1},
-        {"12abc", 1}, {"$1F", 31}, {"0x1f", 31}, {"+4", 4},  {"99999999999", 1},
+        {"12", 12},
+        {"0", 0},
+        {"-5", -5},
+        {" 7 ", 7},
+        {"abc", 1},
+        {"", 1},
+        {"12abc", 1},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"+4", 4},
+        {"99999999999", 1},
+        // read as an edit box is: digits of other scripts give the default
+        {"\u0663", 1},
+        {"\uFF13", 1},
+        {"$1\u0662", 1},
     };
     for (const auto& c : cases) {
         WriteText(QByteArray("[Options]\nComms_Port=") + c.value + "\n");

@@ -1,4 +1,4 @@
-#include "config/NumberText.h"
+#include "platform/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +42,17 @@ TEST(StrToIntDef, ConvertsOrGivesTheDefault) {
         {"2147483648", -99},
         {"$FFFFFFFF", -99},
         {"1.5", -99},
+        // digits of other scripts are not digits here
+        {"\u0663", -99},   // Arabic-Indic three
+        {"\uFF13", -99},   // full-width three
+        {"$1\u0662", -99}, // Arabic-Indic two after a hexadecimal digit
+        {"1\u00B2", -99},  // superscript two
+        {"\uFF04FF", -99}, // full-width dollar sign
+        {"0\uFF58F", -99}, // full-width x
+        {"\u22125", -99},  // minus sign, then 5
     };
     for (const Case& c : cases)
-        EXPECT_EQ(zelcfg::StrToIntDef(QString::fromLatin1(c.text), -99), c.expected)
+        EXPECT_EQ(StrToIntDef(QString::fromUtf8(c.text), -99), c.expected)
             << "text \"" << c.text << "\"";
 }
 

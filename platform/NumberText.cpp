@@ -1,8 +1,6 @@
-#include "config/NumberText.h"
+#include "platform/NumberText.h"
 
 #include <cstdint>
-
-namespace zelcfg {
 
 namespace {
 
@@ -54,5 +52,3 @@ int StrToIntDef(const QString& text, int defaultValue) {
     }
     return static_cast<int>(negative ? -value : value);
 }
-
-} // namespace zelcfg
