@@ -1,7 +1,8 @@
 // Modbus RTU master over the serial component. Results are those of the component's wait:
 // 1 reply, 2 exception reply, 0 time-out, -1 stopped or failed (also: a read whose reply fails
 // the CRC, a request beyond the limits), -2 the component is closing. Nothing here throws.
-// The updater's build (LINK_ZELFLASH) carries only the CRC and the write of one register.
+// The updater's form carries only the CRC and the write of one register: the routines below
+// marked as Zelcfg's are compiled only into link_zelcfg (TLinkForm::CarriesZelcfgRoutines).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ std::int32_t ModbusRtuWriteRegister(TVntrComms& Comms, std::uint8_t Addr, std::u
                                     std::uint16_t Reg, std::uint16_t Value,
                                     std::uint16_t TimeoutTicks);
 
-#ifndef LINK_ZELFLASH
+// Zelcfg's routines, from here to the end.
 
 // The request is built in 50 bytes and the reply taken from the 200 bytes the component gives:
 // these are the most registers per request.
@@ -48,5 +49,3 @@ std::int32_t ModbusRtuWriteRegisters(TVntrComms& Comms, std::uint8_t Addr, std::
 std::int32_t ModbusRtuReadRegisters(TVntrComms& Comms, std::uint8_t Addr, std::uint8_t Func,
                                     std::uint16_t Reg, std::uint16_t Count,
                                     std::uint16_t TimeoutTicks, std::span<std::uint16_t> Values);
-
-#endif

@@ -1,6 +1,7 @@
 #include "ModbusTcp.h"
 
-#include <algorithm>
+#include "link/ModbusPdu.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -8,51 +9,51 @@ std::uint16_t ModbusTcpTransactionId = 0;
 
 namespace {
 
+using ModbusPdu::GetWord;
+using ModbusPdu::PutWord;
+
 constexpr int BufferSize = 256;
-constexpr std::uint16_t WriteReplyLength = 6; // MBAP length of a write reply
-constexpr int WriteReplySize = 12;
+constexpr int MbapLength = 7; // transaction id, protocol id, length, unit id
 
 // The counter moves on after every transaction, also when one is refused or fails.
 struct TransactionIdAdvance {
     ~TransactionIdAdvance() { ++ModbusTcpTransactionId; }
 };
 
-void PutWord(std::uint8_t* At, std::uint16_t Value) {
-    At[0] = static_cast<std::uint8_t>(Value >> 8);
-    At[1] = static_cast<std::uint8_t>(Value & 0xFF);
-}
-
-std::uint16_t GetWord(const std::uint8_t* At) {
-    return static_cast<std::uint16_t>(At[0] << 8 | At[1]);
-}
-
-// MBAP header and the first four PDU bytes, shared by all three requests.
-void PutHeader(std::uint8_t* Frame, std::uint16_t TransactionId, std::uint16_t Length,
-               std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg, std::uint16_t Word) {
+// A request PDU of PduLen bytes stands at Frame + 7: puts the MBAP header before it; gives the
+// frame length. The length field's high byte stays 0, as the unit expects; within the limits
+// the length fits.
+std::uint16_t Seal(std::uint8_t* Frame, std::uint16_t TransactionId, std::uint8_t UnitId,
+                   std::uint16_t PduLen) {
     PutWord(Frame, TransactionId);
     PutWord(Frame + 2, 0);
-    PutWord(Frame + 4, Length);
+    PutWord(Frame + 4, (1 + PduLen) & 0xFF);
     Frame[6] = UnitId;
-    Frame[7] = Func;
-    PutWord(Frame + 8, Reg);
-    PutWord(Frame + 10, Word);
+    return static_cast<std::uint16_t>(MbapLength + PduLen);
 }
 
-// Sends the request, waits for data, receives once into Reply and tests the header.
-// ReplyLength is the length field a reply with Func must carry. Received gets the byte count.
+// Sends the request, waits for data, receives once into Reply and tests the header. The reply
+// PDU to expect is ReplyPduLength bytes; no more than the whole reply is received. Received gets
+// the byte count.
 std::int32_t Transact(TTcpClient& Client, const std::uint8_t* Request, std::uint16_t RequestLen,
-                      std::uint8_t UnitId, std::uint8_t Func, std::uint16_t ReplyLength,
-                      std::uint16_t TimeoutTicks, std::uint8_t* Reply, int ReplyMax,
+                      std::uint16_t ReplyPduLength, std::uint16_t TimeoutTicks, std::uint8_t* Reply,
                       int& Received) {
     const std::uint16_t id = GetWord(Request);
+    const std::uint8_t unitId = Request[6];
+    const std::uint8_t func = Request[7];
     Client.SendBuf(Request, RequestLen, 0);
     if (!Client.WaitForData(TimeoutTicks * 100)) return 0;
-    Received = Client.ReceiveBuf(Reply, ReplyMax, 0);
+    Received = Client.ReceiveBuf(Reply, MbapLength + ReplyPduLength, 0);
     if (Received < 8) return -1;
-    if (GetWord(Reply) != id || GetWord(Reply + 2) != 0 || Reply[6] != UnitId) return -1;
-    if (Reply[7] == Func) return GetWord(Reply + 4) == ReplyLength ? 1 : -1;
-    if (Reply[7] == (Func | 0x80)) return 2;
-    return -1;
+    if (GetWord(Reply) != id || GetWord(Reply + 2) != 0 || Reply[6] != unitId) return -1;
+    switch (ModbusPdu::KindOf(func, Reply[7])) {
+    case ModbusPdu::TReplyKind::Reply:
+        return GetWord(Reply + 4) == 1 + ReplyPduLength ? 1 : -1;
+    case ModbusPdu::TReplyKind::Exception:
+        return 2;
+    default:
+        return -1;
+    }
 }
 
 } // namespace
@@ -103,27 +104,23 @@ bool ParseIpAddress(const QString& S, std::array<std::int32_t, 4>& Octets) {
 std::uint16_t ModbusTcpWriteRegisterFrame(std::uint8_t* Frame, std::uint16_t TransactionId,
                                           std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
                                           std::uint16_t Value) {
-    PutHeader(Frame, TransactionId, 6, UnitId, Func, Reg, Value);
-    return 12;
+    return Seal(Frame, TransactionId, UnitId,
+                ModbusPdu::WriteRegister(Frame + MbapLength, Func, Reg, Value));
 }
 
 std::uint16_t ModbusTcpWriteRegistersFrame(std::uint8_t* Frame, std::uint16_t TransactionId,
                                            std::uint8_t UnitId, std::uint8_t Func,
                                            std::uint16_t Reg, std::uint16_t Count,
                                            const std::uint16_t* Values) {
-    // The length field's high byte stays 0, as the unit expects; within the limits it fits.
-    PutHeader(Frame, TransactionId, (2 * Count + 7) & 0xFF, UnitId, Func, Reg, Count);
-    Frame[12] = static_cast<std::uint8_t>((2 * Count) & 0xFF);
-    for (std::uint16_t i = 0; i < Count; ++i)
-        PutWord(Frame + 13 + 2 * i, Values[i]);
-    return static_cast<std::uint16_t>(2 * Count + 13);
+    return Seal(Frame, TransactionId, UnitId,
+                ModbusPdu::WriteRegisters(Frame + MbapLength, Func, Reg, Count, Values));
 }
 
 std::uint16_t ModbusTcpReadRegistersFrame(std::uint8_t* Frame, std::uint16_t TransactionId,
                                           std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
                                           std::uint16_t Count) {
-    PutHeader(Frame, TransactionId, 6, UnitId, Func, Reg, Count);
-    return 12;
+    return Seal(Frame, TransactionId, UnitId,
+                ModbusPdu::ReadRegisters(Frame + MbapLength, Func, Reg, Count));
 }
 
 std::int32_t ModbusTcpWriteRegister(TTcpClient& Client, std::uint8_t UnitId, std::uint8_t Func,
@@ -135,8 +132,8 @@ std::int32_t ModbusTcpWriteRegister(TTcpClient& Client, std::uint8_t UnitId, std
     const auto len =
         ModbusTcpWriteRegisterFrame(request, ModbusTcpTransactionId, UnitId, Func, Reg, Value);
     int received = 0;
-    return Transact(Client, request, len, UnitId, Func, WriteReplyLength, TimeoutTicks, reply,
-                    WriteReplySize, received);
+    return Transact(Client, request, len, ModbusPdu::WriteReplyLength, TimeoutTicks, reply,
+                    received);
 }
 
 std::int32_t ModbusTcpWriteRegisters(TTcpClient& Client, std::uint8_t UnitId, std::uint8_t Func,
@@ -150,8 +147,8 @@ std::int32_t ModbusTcpWriteRegisters(TTcpClient& Client, std::uint8_t UnitId, st
     const auto len = ModbusTcpWriteRegistersFrame(request, ModbusTcpTransactionId, UnitId, Func,
                                                   Reg, Count, Values.data());
     int received = 0;
-    return Transact(Client, request, len, UnitId, Func, WriteReplyLength, TimeoutTicks, reply,
-                    WriteReplySize, received);
+    return Transact(Client, request, len, ModbusPdu::WriteReplyLength, TimeoutTicks, reply,
+                    received);
 }
 
 std::int32_t ModbusTcpReadRegisters(TTcpClient& Client, std::uint8_t UnitId, std::uint8_t Func,
@@ -163,17 +160,14 @@ std::int32_t ModbusTcpReadRegisters(TTcpClient& Client, std::uint8_t UnitId, std
     std::uint8_t reply[BufferSize];
     const auto len =
         ModbusTcpReadRegistersFrame(request, ModbusTcpTransactionId, UnitId, Func, Reg, Count);
-    const int replySize = 2 * Count + 9;
+    const std::uint16_t replyPdu = ModbusPdu::ReadReplyLength(Count);
     int received = 0;
     const std::int32_t result =
-        Transact(Client, request, len, UnitId, Func, static_cast<std::uint16_t>(2 * Count + 3),
-                 TimeoutTicks, reply, replySize, received);
+        Transact(Client, request, len, replyPdu, TimeoutTicks, reply, received);
     if (result != 1) return result;
     // A reply that came in more than one piece is not completed by a second receive; no value
     // is taken from bytes that did not arrive.
-    if (received < replySize) return -1;
-    const int stored = std::min<int>(reply[8] / 2, Count);
-    for (int i = 0; i < stored; ++i)
-        Values[i] = GetWord(reply + 9 + 2 * i);
+    if (received < MbapLength + replyPdu) return -1;
+    ModbusPdu::TakeValues(reply + MbapLength, received - MbapLength, Count, Values);
     return 1;
 }

@@ -1,5 +1,7 @@
 #include "link/RxCondition.h"
 
+#include "link/LinkForm.h"
+
 namespace {
 
 constexpr std::uint16_t MaxPatternLen = 5;
@@ -47,9 +49,7 @@ bool TRxConditionItem::Match(std::uint8_t Ch) {
     if (FStartLen > 0 && !FStartFound) {
         StepPattern(FStartChars, FStartLen, FStartSeq, FStartPos, FStartFound, Ch);
     } else if (FEndLen > 0 && !FEndFound) {
-#ifdef LINK_ZELFLASH
-        if (FBetweenCount >= FMinBetween)
-#endif
+        if (!ThisLinkForm.EndAfterMinBetween || FBetweenCount >= FMinBetween)
             StepPattern(FEndChars, FEndLen, FEndSeq, FEndPos, FEndFound, Ch);
     }
     CountByte();

@@ -1,7 +1,7 @@
 #pragma once
 // Receive conditions: how a reply is recognised in the byte stream, one byte at a time.
-// The updater's build (LINK_ZELFLASH) looks for the end pattern only once the between-count has
-// reached its minimum; everything else is the same in both programs.
+// The updater's form looks for the end pattern only once the between-count has reached its
+// minimum (TLinkForm::EndAfterMinBetween); everything else is the same in both programs.
 #include <cstdint>
 #include <memory>
 

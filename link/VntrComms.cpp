@@ -1,5 +1,7 @@
 #include "link/VntrComms.h"
 
+#include "link/LinkForm.h"
+
 #include "platform/ComNames.h"
 #include "platform/Events.h"
 #include "platform/ReplyWait.h"
@@ -17,17 +19,6 @@ namespace {
 constexpr unsigned PurgeAll = SerialDevice::PurgeTxAbort | SerialDevice::PurgeRxAbort |
                               SerialDevice::PurgeTxClear | SerialDevice::PurgeRxClear;
 constexpr int StopWaitMs = 10000;
-
-std::uint32_t ReadIntervalFor([[maybe_unused]] std::uint32_t BaudRate) {
-#ifdef LINK_ZELFLASH
-    // About three character times at the rate, rounded up; a rate of 0 is no rate at all, so it
-    // gets the shortest interval instead of a division by zero.
-    if (BaudRate == 0) return 1;
-    return ((115200u / BaudRate) * 3u) / 12u + 1u;
-#else
-    return 1;
-#endif
-}
 
 } // namespace
 
@@ -154,7 +145,7 @@ bool TVntrComms::Open() {
     FCommHandle->ClearErrors();
     TCommState state;
     FCommHandle->GetState(state);
-    FCommHandle->SetReadIntervalTimeout(ReadIntervalFor(BaudRate));
+    FCommHandle->SetReadIntervalTimeout(ThisLinkForm.ReadIntervalMs(BaudRate));
     state.BaudRate = BaudRate;
     state.ByteSize = DataBits;
     state.StopBits = static_cast<std::uint8_t>(StopBits);
@@ -264,7 +255,8 @@ std::int32_t TVntrComms::WaitReply() {
         // Re-read every pass: a handler run while dispatching may have closed the port. The wait
         // blocks until an event or input (a posted chunk, a timer tick), so a reply is seen as
         // soon as its last chunk has been handled.
-        switch (MsgWaitForMultipleEvents({FReplyEvent.get(), FTimeoutEvent.get(), FStopEvent.get()})) {
+        switch (
+            MsgWaitForMultipleEvents({FReplyEvent.get(), FTimeoutEvent.get(), FStopEvent.get()})) {
         case 0:
             return FStatus;
         case 1:

@@ -2,6 +2,7 @@
 #include "link/ModbusTcp.h"
 
 #include "ZelmoSim.h"
+#include "support/ModbusFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,30 @@ TEST_F(ModbusTcp, ReadsAndWritesOfEachShape) {
     EXPECT_EQ(requests[3].Raw, (Bytes{0x12, 0x37, 0, 0, 0, 6, 19, 103, 0, 32, 0x5A, 0xA5}));
     EXPECT_EQ(requests[4].TransactionId, 0x1238);
     EXPECT_EQ(ModbusTcpTransactionId, 0x1239);
+}
+
+// Each request of the frame table through its routine, as the unit receives it, the counter set
+// to the row's transaction identifier.
+TEST_F(ModbusTcp, FrameTableOnTheWire) {
+    Start("127.0.3.32");
+    using Kind = ModbusFrameRow::Kind;
+    std::size_t sent = 0;
+    for (const ModbusFrameRow& row : ModbusFrameRows()) {
+        ModbusTcpTransactionId = row.TransactionId;
+        std::vector<std::uint16_t> values(row.Word);
+        const auto count = static_cast<std::uint16_t>(row.Values.size());
+        const std::int32_t r =
+            row.Request == Kind::WriteOne
+                ? ModbusTcpWriteRegister(Client, row.Unit, row.Func, row.Reg, row.Word, 10)
+            : row.Request == Kind::Read
+                ? ModbusTcpReadRegisters(Client, row.Unit, row.Func, row.Reg, row.Word, 10, values)
+                : ModbusTcpWriteRegisters(Client, row.Unit, row.Func, row.Reg, count, row.Values,
+                                          10);
+        // A reply or the unit's refusal: either way the unit took the request as one.
+        EXPECT_TRUE(r == 1 || r == 2) << row.What << ": " << r;
+        ASSERT_TRUE(Sim.WaitForRequests(++sent, 1000)) << row.What;
+        EXPECT_EQ(Sim.Requests().back().Raw, Hex(row.Tcp)) << row.What;
+    }
 }
 
 TEST_F(ModbusTcp, LargestRequestsWithinTheLimits) {

@@ -1,10 +1,10 @@
 // TVntrComms over a pty pair, with the test playing the device on the master end. Built against
-// both programs' link; LINK_ZELFLASH marks where the updater's form differs.
+// both programs' link; ThisLinkForm tells where the updater's form differs.
+#include "link/LinkForm.h"
 #include "link/VntrComms.h"
 #include "platform/Events.h"
 #include "platform/SerialDevice.h"
 #include "platform/Timer.h"
-#include "support/LinkForm.h"
 #include "support/PtyPair.h"
 
 #include <QAbstractEventDispatcher>
@@ -100,7 +100,7 @@ private:
     std::thread FThread;
 };
 
-class FORM(VntrCommsTest) : public testing::Test {
+class VntrCommsTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Pty.Ok());
@@ -147,7 +147,7 @@ protected:
     Probe Comms;
 };
 
-TEST(FORM(VntrComms), NewComponentHasTheDefaults) {
+TEST(VntrComms, NewComponentHasTheDefaults) {
     Probe c;
     EXPECT_EQ(c.CommPort, TComport::COM1);
     EXPECT_EQ(c.BaudRate, 9600u);
@@ -168,14 +168,10 @@ TEST(FORM(VntrComms), NewComponentHasTheDefaults) {
     EXPECT_EQ(c.FStatus, -1);
 }
 
-TEST_F(FORM(VntrCommsTest), OpenCloseAndReopenAtAnotherRate) {
+TEST_F(VntrCommsTest, OpenCloseAndReopenAtAnotherRate) {
     ASSERT_TRUE(Comms.Open());
     EXPECT_EQ(Pty.SlaveBaudRate(), 9600u);
-#ifdef LINK_ZELFLASH
-    EXPECT_EQ(Comms.ReadInterval(), 4u);
-#else
-    EXPECT_EQ(Comms.ReadInterval(), 1u);
-#endif
+    EXPECT_EQ(Comms.ReadInterval(), ThisLinkForm.IntervalFollowsBaudRate ? 4u : 1u);
     EXPECT_TRUE(Comms.FRxThread->isRunning());
     Comms.Close();
     EXPECT_FALSE(Comms.IsOpen());
@@ -196,25 +192,28 @@ TEST_F(FORM(VntrCommsTest), OpenCloseAndReopenAtAnotherRate) {
     EXPECT_EQ(Pty.SlaveBaudRate(), 92160u);
 }
 
-#ifdef LINK_ZELFLASH
-TEST(FORM(VntrCommsInterval), FollowsTheBaudRate) {
+// The updater's interval follows the baud rate; Zelcfg's is 1 ms at every rate.
+TEST(VntrCommsInterval, FollowsTheBaudRateInTheUpdatersForm) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     setenv("ZEL_COM5", pty.SlavePath().c_str(), 1);
-    const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-        {9600, 4}, {19200, 2}, {4800, 7}, {28800, 2}, {38400, 1}, {230400, 1}, {0, 1}};
-    for (auto [rate, interval] : cases) {
+    struct Case {
+        std::uint32_t Rate, Zelcfg, Zelflash;
+    };
+    const Case cases[] = {{9600, 1, 4},  {19200, 1, 2},  {4800, 1, 7}, {28800, 1, 2},
+                          {38400, 1, 1}, {230400, 1, 1}, {0, 1, 1}};
+    for (const Case& k : cases) {
         Probe c;
         c.CommPort = TComport::COM5;
-        c.BaudRate = rate;
+        c.BaudRate = k.Rate;
         ASSERT_TRUE(c.Open());
-        EXPECT_EQ(c.ReadInterval(), interval) << rate;
+        EXPECT_EQ(c.ReadInterval(), ThisLinkForm.IntervalFollowsBaudRate ? k.Zelflash : k.Zelcfg)
+            << k.Rate;
     }
     unsetenv("ZEL_COM5");
 }
-#endif
 
-TEST_F(FORM(VntrCommsTest), SecondOpenRaisesAndKeepsTheFirstPort) {
+TEST_F(VntrCommsTest, SecondOpenRaisesAndKeepsTheFirstPort) {
     ASSERT_TRUE(Comms.Open());
     try {
         Comms.Open();
@@ -227,7 +226,7 @@ TEST_F(FORM(VntrCommsTest), SecondOpenRaisesAndKeepsTheFirstPort) {
     EXPECT_EQ(Transact(ModbusConditions(), ReadRequest, 20).wait, 1);
 }
 
-TEST_F(FORM(VntrCommsTest), MissingDeviceAndNonTerminal) {
+TEST_F(VntrCommsTest, MissingDeviceAndNonTerminal) {
     setenv("ZEL_COM3", "/nonexistent/ttyZ9", 1);
     EXPECT_FALSE(Comms.Open());
     EXPECT_FALSE(Comms.IsOpen());
@@ -248,7 +247,7 @@ TEST_F(FORM(VntrCommsTest), MissingDeviceAndNonTerminal) {
     EXPECT_TRUE(Comms.Open());
 }
 
-TEST_F(FORM(VntrCommsTest), Com10OpensThroughItsVariable) {
+TEST_F(VntrCommsTest, Com10OpensThroughItsVariable) {
     setenv("ZEL_COM10", Pty.SlavePath().c_str(), 1);
     Comms.CommPort = static_cast<TComport>(9);
     ASSERT_TRUE(Comms.Open());
@@ -257,7 +256,7 @@ TEST_F(FORM(VntrCommsTest), Com10OpensThroughItsVariable) {
     unsetenv("ZEL_COM10");
 }
 
-TEST_F(FORM(VntrCommsTest), RepliesWholeSplitAndException) {
+TEST_F(VntrCommsTest, RepliesWholeSplitAndException) {
     ASSERT_TRUE(Comms.Open());
     struct Case {
         const char* name;
@@ -285,7 +284,7 @@ TEST_F(FORM(VntrCommsTest), RepliesWholeSplitAndException) {
     }
 }
 
-TEST_F(FORM(VntrCommsTest), TimeOutsAreCountedInTicksAfterTheFirst) {
+TEST_F(VntrCommsTest, TimeOutsAreCountedInTicksAfterTheFirst) {
     ASSERT_TRUE(Comms.Open());
     int timeOuts = 0;
     Comms.OnTimeOut = [&] {
@@ -311,7 +310,7 @@ TEST_F(FORM(VntrCommsTest), TimeOutsAreCountedInTicksAfterTheFirst) {
 
 // The wait sleeps until something happens: on a silent line it wakes for the timer's ticks and
 // little else, never in slices of its own.
-TEST_F(FORM(VntrCommsTest), TheWaitSleepsUntilAnEventOrInput) {
+TEST_F(VntrCommsTest, TheWaitSleepsUntilAnEventOrInput) {
     ASSERT_TRUE(Comms.Open());
     int wakeUps = 0;
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
@@ -327,7 +326,7 @@ TEST_F(FORM(VntrCommsTest), TheWaitSleepsUntilAnEventOrInput) {
     EXPECT_LT(wakeUps, 10);
 }
 
-TEST_F(FORM(VntrCommsTest), TickTable) {
+TEST_F(VntrCommsTest, TickTable) {
     ASSERT_TRUE(Comms.Open());
     // Ticks driven by hand: the time-out fires on tick T + 1; 0xFFFF never fires.
     const std::pair<std::uint16_t, int> cases[] = {{0, 1}, {1, 2}, {2, 3}, {50, 51}, {0xFFFF, -1}};
@@ -350,7 +349,7 @@ TEST_F(FORM(VntrCommsTest), TickTable) {
     }
 }
 
-TEST_F(FORM(VntrCommsTest), AReplyBeatsATimeOutHandledInTheSamePass) {
+TEST_F(VntrCommsTest, AReplyBeatsATimeOutHandledInTheSamePass) {
     ASSERT_TRUE(Comms.Open());
     Arm(ModbusConditions());
     Comms.Send(ReadRequest.data(), 8, 0);
@@ -370,7 +369,7 @@ void DeliverChunk(HWND Window, const Bytes& Chunk) {
     SendMessage(Window, WM_COMMS_DATA, Chunk.size(), reinterpret_cast<std::intptr_t>(block));
 }
 
-TEST_F(FORM(VntrCommsTest), TheStatusIsDecidedOncePerChunk) {
+TEST_F(VntrCommsTest, TheStatusIsDecidedOncePerChunk) {
     ASSERT_TRUE(Comms.Open());
     TRxCondition* set = Arm(ModbusConditions());
     Comms.Send(ReadRequest.data(), 8, 20);
@@ -407,7 +406,7 @@ TEST_F(FORM(VntrCommsTest), TheStatusIsDecidedOncePerChunk) {
     Comms.ClearConditions();
 }
 
-TEST_F(FORM(VntrCommsTest), AReplyAfterTheTimeOutChangesNothing) {
+TEST_F(VntrCommsTest, AReplyAfterTheTimeOutChangesNothing) {
     ASSERT_TRUE(Comms.Open());
     Arm(ModbusConditions());
     Comms.Send(ReadRequest.data(), 8, 0);
@@ -420,7 +419,7 @@ TEST_F(FORM(VntrCommsTest), AReplyAfterTheTimeOutChangesNothing) {
     Comms.ClearConditions();
 }
 
-TEST_F(FORM(VntrCommsTest), CloseFromAHandlerDuringTheWait) {
+TEST_F(VntrCommsTest, CloseFromAHandlerDuringTheWait) {
     ASSERT_TRUE(Comms.Open());
     QTimer::singleShot(100, &Comms, [this] { Comms.Close(); });
     Result r = Transact(ModbusConditions(), ReadRequest, 50);
@@ -433,7 +432,7 @@ TEST_F(FORM(VntrCommsTest), CloseFromAHandlerDuringTheWait) {
     EXPECT_EQ(Transact(ModbusConditions(), ReadRequest, 20).wait, 1);
 }
 
-TEST_F(FORM(VntrCommsTest), SendWithoutAPort) {
+TEST_F(VntrCommsTest, SendWithoutAPort) {
     Arm(ModbusConditions());
     EXPECT_FALSE(Comms.Send(ReadRequest.data(), 8, 20));
     QElapsedTimer t;
@@ -444,7 +443,7 @@ TEST_F(FORM(VntrCommsTest), SendWithoutAPort) {
     EXPECT_TRUE(Pty.ReadAvailable(50ms).empty());
 }
 
-TEST_F(FORM(VntrCommsTest), SendReportsWhetherTheWriteFinishedAtOnce) {
+TEST_F(VntrCommsTest, SendReportsWhetherTheWriteFinishedAtOnce) {
     ASSERT_TRUE(Comms.Open());
     EXPECT_TRUE(Comms.Send(ReadRequest.data(), 8, 0));
     EXPECT_EQ(Pty.Read(8, 2000ms), ReadRequest);
@@ -460,7 +459,7 @@ TEST_F(FORM(VntrCommsTest), SendReportsWhetherTheWriteFinishedAtOnce) {
     EXPECT_EQ(got, big);
 }
 
-TEST_F(FORM(VntrCommsTest), BufferKeepsRxBufferSizeMinusOneBytes) {
+TEST_F(VntrCommsTest, BufferKeepsRxBufferSizeMinusOneBytes) {
     Comms.RxBufferSize = 16;
     ASSERT_TRUE(Comms.Open());
     Bytes longReply = {0x13, 0x6B};
@@ -480,7 +479,7 @@ TEST_F(FORM(VntrCommsTest), BufferKeepsRxBufferSizeMinusOneBytes) {
     EXPECT_EQ(Comms.FRxHead, 15);
 }
 
-TEST_F(FORM(VntrCommsTest), GetReplyWorkedExamples) {
+TEST_F(VntrCommsTest, GetReplyWorkedExamples) {
     ASSERT_TRUE(Comms.Open());
     Bytes stray = {0x00};
     stray.insert(stray.end(), Reply.begin(), Reply.end());
@@ -522,7 +521,7 @@ TEST_F(FORM(VntrCommsTest), GetReplyWorkedExamples) {
     }
 }
 
-TEST_F(FORM(VntrCommsTest), BurstAndNulBytesAreDeliveredWhole) {
+TEST_F(VntrCommsTest, BurstAndNulBytesAreDeliveredWhole) {
     ASSERT_TRUE(Comms.Open());
     Bytes burst(16384);
     for (std::size_t i = 0; i < burst.size(); ++i)
@@ -544,7 +543,7 @@ TEST_F(FORM(VntrCommsTest), BurstAndNulBytesAreDeliveredWhole) {
     EXPECT_EQ(Comms.FRxHead, 255);
 }
 
-TEST_F(FORM(VntrCommsTest), TheLastByteCountsWithoutAQuietLine) {
+TEST_F(VntrCommsTest, TheLastByteCountsWithoutAQuietLine) {
     Comms.BaudRate = 9600;
     ASSERT_TRUE(Comms.Open());
     std::atomic<bool> done{false};
@@ -571,7 +570,7 @@ TEST_F(FORM(VntrCommsTest), TheLastByteCountsWithoutAQuietLine) {
     peer.join();
 }
 
-TEST_F(FORM(VntrCommsTest), BytesAfterAReplyAreAppendedUntilTheNextSend) {
+TEST_F(VntrCommsTest, BytesAfterAReplyAreAppendedUntilTheNextSend) {
     ASSERT_TRUE(Comms.Open());
     Peer peer(Pty, ReadRequest.size(), {Reply});
     ASSERT_EQ(Transact(ModbusConditions(), ReadRequest, 20).wait, 1);
@@ -585,7 +584,7 @@ TEST_F(FORM(VntrCommsTest), BytesAfterAReplyAreAppendedUntilTheNextSend) {
     EXPECT_EQ(Comms.WaitReply(), 0);
 }
 
-TEST_F(FORM(VntrCommsTest), LateChunksOfAnEarlierOpenAreNotStored) {
+TEST_F(VntrCommsTest, LateChunksOfAnEarlierOpenAreNotStored) {
     ASSERT_TRUE(Comms.Open());
     int chunks = 0;
     Comms.OnReceiveData = [&](const std::uint8_t*, std::uint16_t) { ++chunks; };
@@ -602,7 +601,7 @@ TEST_F(FORM(VntrCommsTest), LateChunksOfAnEarlierOpenAreNotStored) {
     Comms.ClearConditions();
 }
 
-TEST_F(FORM(VntrCommsTest), CheckMessageSetsTheStatusButDoesNotWakeTheWait) {
+TEST_F(VntrCommsTest, CheckMessageSetsTheStatusButDoesNotWakeTheWait) {
     ASSERT_TRUE(Comms.Open());
     TRxCondition* set = Arm(ModbusConditions());
     Comms.Send(ReadRequest.data(), 8, 20);
@@ -629,7 +628,7 @@ TEST_F(FORM(VntrCommsTest), CheckMessageSetsTheStatusButDoesNotWakeTheWait) {
     EXPECT_EQ(SendMessage(Comms.FWindow, WM_QUERYENDSESSION, 0, 0), 1);
 }
 
-TEST_F(FORM(VntrCommsTest), OnReceiveMsgConsumesTheMatch) {
+TEST_F(VntrCommsTest, OnReceiveMsgConsumesTheMatch) {
     ASSERT_TRUE(Comms.Open());
     std::vector<std::int32_t> conds;
     Comms.OnReceiveMsg = [&](std::int32_t n) { conds.push_back(n); };
@@ -647,7 +646,7 @@ TEST_F(FORM(VntrCommsTest), OnReceiveMsgConsumesTheMatch) {
     Comms.ClearConditions();
 }
 
-TEST_F(FORM(VntrCommsTest), ARestOfAChunkNeverReachesAPortReopenedByTheHandler) {
+TEST_F(VntrCommsTest, ARestOfAChunkNeverReachesAPortReopenedByTheHandler) {
     ASSERT_TRUE(Comms.Open());
     std::vector<std::int32_t> conds;
     Comms.OnReceiveMsg = [&](std::int32_t n) {
@@ -665,7 +664,7 @@ TEST_F(FORM(VntrCommsTest), ARestOfAChunkNeverReachesAPortReopenedByTheHandler) 
     Comms.ClearConditions();
 }
 
-TEST_F(FORM(VntrCommsTest), AFailedReceiveThreadLeavesTransactionsToTimeOut) {
+TEST_F(VntrCommsTest, AFailedReceiveThreadLeavesTransactionsToTimeOut) {
     ASSERT_TRUE(Comms.Open());
     Pty.CloseMaster(); // reads fail: the thread ends silently
     ProcessUntil([&] { return Comms.FRxThread->isFinished(); }, 3000);
@@ -676,7 +675,7 @@ TEST_F(FORM(VntrCommsTest), AFailedReceiveThreadLeavesTransactionsToTimeOut) {
     EXPECT_FALSE(Comms.IsOpen());
 }
 
-TEST_F(FORM(VntrCommsTest), DestroyClosesAnOpenPort) {
+TEST_F(VntrCommsTest, DestroyClosesAnOpenPort) {
     HWND window;
     {
         Probe c;

@@ -1,20 +1,18 @@
-// Modbus request frames of both transports and the serial line's CRC, against frames written out
-// in hex.
+// Modbus request frames of both transports, the PDU they share and the serial line's CRC, against
+// frames written out in hex.
+#include "link/ModbusPdu.h"
 #include "link/ModbusRtu.h"
 #include "link/ModbusTcp.h"
+#include "support/ModbusFrames.h"
 
 #include <gtest/gtest.h>
-
-#include <QByteArray>
 
 #include <vector>
 
 namespace {
 
-std::vector<std::uint8_t> Hex(const char* Text) {
-    const QByteArray bytes = QByteArray::fromHex(Text);
-    return {bytes.begin(), bytes.end()};
-}
+using Kind = ModbusFrameRow::Kind;
+using Values = std::vector<std::uint16_t>;
 
 std::vector<std::uint8_t> Take(const std::uint8_t* Frame, std::uint16_t Len) {
     return {Frame, Frame + Len};
@@ -41,25 +39,74 @@ TEST(ModbusRtuCrc, LastBelowFirstReadsNothing) {
     EXPECT_EQ(ModbusRtuCrc(nullptr, 0xFFFF, 0), 0xFFFF);
 }
 
-TEST(ModbusRtuFrame, Requests) {
-    std::uint8_t frame[64];
-    EXPECT_EQ(Take(frame, ModbusRtuReadRegistersFrame(frame, 20, 107, 7, 12)),
-              Hex("146B0007000C9702"));
-    EXPECT_EQ(Take(frame, ModbusRtuReadRegistersFrame(frame, 19, 107, 20, 2)),
-              Hex("136B00140002E6B4"));
-    // CRC low byte, then high byte, last.
-    EXPECT_EQ(Take(frame, ModbusRtuWriteRegisterFrame(frame, 19, 103, 29, 0xA55A)),
-              Hex("1367001DA55A5C1D"));
+TEST(ModbusFrames, EachRequestOnBothTransports) {
+    for (const ModbusFrameRow& row : ModbusFrameRows()) {
+        std::uint8_t pdu[300], rtu[300], tcp[300];
+        std::uint16_t pduLen = 0, rtuLen = 0, tcpLen = 0;
+        const auto count = static_cast<std::uint16_t>(row.Values.size());
+        switch (row.Request) {
+        case Kind::WriteOne:
+            pduLen = ModbusPdu::WriteRegister(pdu, row.Func, row.Reg, row.Word);
+            rtuLen = ModbusRtuWriteRegisterFrame(rtu, row.Unit, row.Func, row.Reg, row.Word);
+            tcpLen = ModbusTcpWriteRegisterFrame(tcp, row.TransactionId, row.Unit, row.Func,
+                                                 row.Reg, row.Word);
+            break;
+        case Kind::WriteMany:
+            pduLen = ModbusPdu::WriteRegisters(pdu, row.Func, row.Reg, count, row.Values.data());
+            rtuLen = ModbusRtuWriteRegistersFrame(rtu, row.Unit, row.Func, row.Reg, count,
+                                                  row.Values.data());
+            tcpLen = ModbusTcpWriteRegistersFrame(tcp, row.TransactionId, row.Unit, row.Func,
+                                                  row.Reg, count, row.Values.data());
+            break;
+        case Kind::Read:
+            pduLen = ModbusPdu::ReadRegisters(pdu, row.Func, row.Reg, row.Word);
+            rtuLen = ModbusRtuReadRegistersFrame(rtu, row.Unit, row.Func, row.Reg, row.Word);
+            tcpLen = ModbusTcpReadRegistersFrame(tcp, row.TransactionId, row.Unit, row.Func,
+                                                 row.Reg, row.Word);
+            break;
+        }
+        EXPECT_EQ(Take(pdu, pduLen), Hex(row.Pdu)) << row.What;
+        EXPECT_EQ(Take(rtu, rtuLen), Hex(row.Rtu)) << row.What;
+        EXPECT_EQ(Take(tcp, tcpLen), Hex(row.Tcp)) << row.What;
+    }
+}
 
-    const std::uint16_t values[] = {0x00C0, 0x00A8};
-    EXPECT_EQ(Take(frame, ModbusRtuWriteRegistersFrame(frame, 20, 109, 19, 2, values)),
-              Hex("146D0013000204 00C0 00A8 65E9"));
-    // Count 0: 9 bytes with a byte count of 0.
-    EXPECT_EQ(Take(frame, ModbusRtuWriteRegistersFrame(frame, 20, 109, 19, 0, values)),
-              Hex("146D0013000000 4338"));
-    const std::uint16_t mac[] = {1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(Take(frame, ModbusRtuWriteRegistersFrame(frame, 19, 104, 22, 6, mac)),
-              Hex("1368001600060C 0001 0002 0003 0004 0005 0006 EE24"));
+TEST(ModbusPdu, ReplyOrException) {
+    using ModbusPdu::TReplyKind;
+    EXPECT_EQ(ModbusPdu::KindOf(107, 107), TReplyKind::Reply);
+    EXPECT_EQ(ModbusPdu::KindOf(107, 0xEB), TReplyKind::Exception);
+    EXPECT_EQ(ModbusPdu::KindOf(107, 108), TReplyKind::Other);
+    EXPECT_EQ(ModbusPdu::KindOf(107, 0x6A), TReplyKind::Other);
+    // From $80 on the exception code is the function itself, and that is a reply.
+    EXPECT_EQ(ModbusPdu::KindOf(0x90, 0x90), TReplyKind::Reply);
+}
+
+TEST(ModbusPdu, ValuesOfAReadReply) {
+    constexpr std::uint16_t S = 0xDEAD;
+    struct Case {
+        const char* What;
+        const char* Pdu;
+        std::uint16_t Count;
+        int Stored;
+        Values Expected;
+    };
+    const Case cases[] = {
+        {"three values", "6B 06 0001 0002 0003", 3, 3, {1, 2, 3, S}},
+        {"byte count 0", "6B 00 0001 0002 0003", 3, 0, {S, S, S, S}},
+        {"byte count 1", "6B 01 0001 0002 0003", 3, 0, {S, S, S, S}},
+        {"byte count 3: one value", "6B 03 0001 0002 0003", 3, 1, {1, S, S, S}},
+        {"more announced than asked", "6B FF 0001 0002 0003 0004", 3, 3, {1, 2, 3, S}},
+        {"announced but not there", "6B 06 0001 00", 3, 1, {1, S, S, S}},
+        {"function only", "6B", 3, 0, {S, S, S, S}},
+    };
+    for (const Case& c : cases) {
+        const auto pdu = Hex(c.Pdu);
+        Values values(4, S);
+        EXPECT_EQ(ModbusPdu::TakeValues(pdu.data(), static_cast<int>(pdu.size()), c.Count, values),
+                  c.Stored)
+            << c.What;
+        EXPECT_EQ(values, c.Expected) << c.What;
+    }
 }
 
 TEST(ModbusRtuFrame, LargestWriteFitsItsBuffer) {
@@ -73,19 +120,6 @@ TEST(ModbusRtuFrame, LargestWriteFitsItsBuffer) {
     EXPECT_EQ(frame[45], 0x13);
     EXPECT_EQ(frame[46], 0x13);
     EXPECT_EQ(ModbusRtuCrc(frame, 0, 48), 0);
-}
-
-TEST(ModbusTcpFrame, Requests) {
-    std::uint8_t frame[300];
-    EXPECT_EQ(Take(frame, ModbusTcpReadRegistersFrame(frame, 0x0102, 20, 107, 7, 12)),
-              Hex("0102 0000 0006 14 6B 0007 000C"));
-    EXPECT_EQ(Take(frame, ModbusTcpWriteRegisterFrame(frame, 0xFFFF, 20, 108, 29, 0xFFFF)),
-              Hex("FFFF 0000 0006 14 6C 001D FFFF"));
-    const std::uint16_t values[] = {0x00C0, 0x00A8, 0x0001, 0x000A};
-    EXPECT_EQ(Take(frame, ModbusTcpWriteRegistersFrame(frame, 1, 20, 109, 19, 4, values)),
-              Hex("0001 0000 000F 14 6D 0013 0004 08 00C0 00A8 0001 000A"));
-    EXPECT_EQ(Take(frame, ModbusTcpWriteRegistersFrame(frame, 7, 26, 109, 0, 0, values)),
-              Hex("0007 0000 0007 1A 6D 0000 0000 00"));
 }
 
 TEST(ModbusTcpFrame, LengthOfTheLargestWrite) {

@@ -1,7 +1,8 @@
 // Receive conditions, driven the way the serial component drives them: MatchByte until an item
-// has matched, then CountByte only. Built against both programs' link (LINK_ZELFLASH differs).
+// has matched, then CountByte only. Built against both programs' link (their forms differ in
+// TLinkForm::EndAfterMinBetween).
+#include "link/LinkForm.h"
 #include "link/RxCondition.h"
-#include "support/LinkForm.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -62,7 +63,7 @@ void AddModbusRead(TRxCondition& set) {
     set.Add(1, Unit19, false, 1, Fn107Exc, false, 0, 1, 4);
 }
 
-TEST(FORM(RxCondition), NewSetAndItemAreAllZero) {
+TEST(RxCondition, NewSetAndItemAreAllZero) {
     TRxCondition set;
     EXPECT_EQ(set.Count(), 0);
     EXPECT_EQ(set.GetItem(1), nullptr);
@@ -75,7 +76,7 @@ TEST(FORM(RxCondition), NewSetAndItemAreAllZero) {
         EXPECT_EQ(c, 0);
 }
 
-TEST(FORM(RxCondition), ModbusReplyAfterStrayByteStepByStep) {
+TEST(RxCondition, ModbusReplyAfterStrayByteStepByStep) {
     TRxCondition set;
     AddModbusRead(set);
     Feeder f(set);
@@ -106,7 +107,7 @@ TEST(FORM(RxCondition), ModbusReplyAfterStrayByteStepByStep) {
     EXPECT_FALSE(set.IsSatisfied(2));
 }
 
-TEST(FORM(RxCondition), ModbusExceptionReplySatisfiesConditionTwo) {
+TEST(RxCondition, ModbusExceptionReplySatisfiesConditionTwo) {
     TRxCondition set;
     AddModbusRead(set);
     Feeder f(set);
@@ -124,7 +125,7 @@ TEST(FORM(RxCondition), ModbusExceptionReplySatisfiesConditionTwo) {
 const std::uint8_t DleStx[] = {0x10, 0x02, 0};
 const std::uint8_t DleEtx[] = {0x10, 0x03, 0};
 
-TEST(FORM(RxCondition), BootFrameWithDoubledDle) {
+TEST(RxCondition, BootFrameWithDoubledDle) {
     TRxCondition set;
     set.Clear();
     set.Add(2, DleStx, true, 2, DleEtx, true, 0, 1, 0);
@@ -154,7 +155,7 @@ TEST(FORM(RxCondition), BootFrameWithDoubledDle) {
     EXPECT_EQ(f.Satisfied(), 1);
 }
 
-TEST(FORM(RxCondition), SequenceRestartsOnlyWithTheNextByte) {
+TEST(RxCondition, SequenceRestartsOnlyWithTheNextByte) {
     const std::uint8_t ab[] = {0x41, 0x42, 0};
     struct Case {
         const char* name;
@@ -179,7 +180,7 @@ TEST(FORM(RxCondition), SequenceRestartsOnlyWithTheNextByte) {
     }
 }
 
-TEST(FORM(RxCondition), NulBytesAndNulInsidePatterns) {
+TEST(RxCondition, NulBytesAndNulInsidePatterns) {
     const std::uint8_t zero[] = {0x00};
     const std::uint8_t setWithNul[] = {0x41, 0x00, 0x42};
     const std::uint8_t seqWithNul[] = {0x41, 0x00, 0x42};
@@ -213,7 +214,7 @@ TEST(FORM(RxCondition), NulBytesAndNulInsidePatterns) {
     }
 }
 
-TEST(FORM(RxCondition), PatternLengthIsCutToFive) {
+TEST(RxCondition, PatternLengthIsCutToFive) {
     const std::uint8_t seven[] = {1, 2, 3, 4, 5, 6, 7, 0};
     TRxCondition set;
     set.Add(7, seven, true, 7, seven, false, 0, 0, 0);
@@ -230,7 +231,7 @@ TEST(FORM(RxCondition), PatternLengthIsCutToFive) {
     EXPECT_EQ(set.MatchByte(3), 0);
 }
 
-TEST(FORM(RxCondition), NoEndPatternCompletesOnTheStartByte) {
+TEST(RxCondition, NoEndPatternCompletesOnTheStartByte) {
     const std::uint8_t s[] = {0x55, 0};
     TRxCondition set;
     set.Add(1, s, false, 0, nullptr, false, 1, 1, 2);
@@ -243,7 +244,7 @@ TEST(FORM(RxCondition), NoEndPatternCompletesOnTheStartByte) {
     EXPECT_TRUE(set.IsSatisfied(1));
 }
 
-TEST(FORM(RxCondition), NoStartPatternNeverMatches) {
+TEST(RxCondition, NoStartPatternNeverMatches) {
     const std::uint8_t e[] = {0x55, 0};
     TRxCondition set;
     set.Add(0, nullptr, false, 1, e, false, 0, 0, 0);
@@ -253,7 +254,7 @@ TEST(FORM(RxCondition), NoStartPatternNeverMatches) {
     EXPECT_FALSE(set.IsSatisfied(1));
 }
 
-TEST(FORM(RxCondition), EleventhAddIsIgnored) {
+TEST(RxCondition, EleventhAddIsIgnored) {
     TRxCondition set;
     for (int i = 0; i < 10; ++i)
         set.Add(1, Unit19, false, 0, nullptr, false, 0, 0, 0);
@@ -264,7 +265,7 @@ TEST(FORM(RxCondition), EleventhAddIsIgnored) {
     EXPECT_EQ(set.GetItem(10)->FStartChars[0], 0x13);
 }
 
-TEST(FORM(RxCondition), LowerNumberWinsAndTheOtherIsNotStepped) {
+TEST(RxCondition, LowerNumberWinsAndTheOtherIsNotStepped) {
     TRxCondition set;
     set.Add(1, Unit19, false, 0, nullptr, false, 0, 0, 0);
     set.Add(1, Unit19, false, 0, nullptr, false, 0, 0, 0);
@@ -273,7 +274,7 @@ TEST(FORM(RxCondition), LowerNumberWinsAndTheOtherIsNotStepped) {
     EXPECT_EQ(CountsOf(set, 2), (Counts{0, 0, 0}));
 }
 
-TEST(FORM(RxCondition), MinBeforeMissedAtTheStartIsNeverReached) {
+TEST(RxCondition, MinBeforeMissedAtTheStartIsNeverReached) {
     TRxCondition set;
     set.Add(1, Unit19, false, 1, Fn107, false, 2, 1, 0);
     Feeder f(set);
@@ -282,23 +283,25 @@ TEST(FORM(RxCondition), MinBeforeMissedAtTheStartIsNeverReached) {
     EXPECT_FALSE(set.IsSatisfied(1));
 }
 
-TEST(FORM(RxCondition), EndLooksAtMinBetweenOnlyInTheUpdatersForm) {
+TEST(RxCondition, EndLooksAtMinBetweenOnlyInTheUpdatersForm) {
     const std::uint8_t aa[] = {0xAA, 0};
     const std::uint8_t x55[] = {0x55, 0};
     TRxCondition set;
     set.Add(1, aa, false, 1, x55, false, 0, 3, 0);
     Feeder f(set);
     f.Feed({0xAA, 0x55, 0x01, 0x55});
-#ifdef LINK_ZELFLASH
-    EXPECT_EQ(CountsOf(set, 1), (Counts{0, 3, 1}));
-    EXPECT_EQ(f.Satisfied(), 1);
-#else
-    EXPECT_EQ(CountsOf(set, 1), (Counts{0, 1, 3}));
-    EXPECT_EQ(f.Satisfied(), -1);
-#endif
+    if (ThisLinkForm.EndAfterMinBetween) {
+        // The first 0x55 comes at between 1 < 3 and is only counted; the second completes it.
+        EXPECT_EQ(CountsOf(set, 1), (Counts{0, 3, 1}));
+        EXPECT_EQ(f.Satisfied(), 1);
+    } else {
+        // The first 0x55 completes the end too early: between stays 1, never satisfied.
+        EXPECT_EQ(CountsOf(set, 1), (Counts{0, 1, 3}));
+        EXPECT_EQ(f.Satisfied(), -1);
+    }
 }
 
-TEST(FORM(RxCondition), ResetKeepsPatternsAndClearReleasesAll) {
+TEST(RxCondition, ResetKeepsPatternsAndClearReleasesAll) {
     TRxCondition set;
     AddModbusRead(set);
     Feeder f(set);
@@ -321,7 +324,7 @@ TEST(FORM(RxCondition), ResetKeepsPatternsAndClearReleasesAll) {
     EXPECT_EQ(set.MatchByte(0x13), -1);
 }
 
-TEST(FORM(RxCondition), CountersWrapAt16Bits) {
+TEST(RxCondition, CountersWrapAt16Bits) {
     TRxCondition set;
     set.Add(1, Unit19, false, 0, nullptr, false, 0, 0, 0);
     for (int i = 0; i < 65536; ++i)
