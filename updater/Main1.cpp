@@ -1,19 +1,16 @@
 #include "updater/Main1.h"
 
-#include "BuildSettings.h"
 #include "config/BeepMessageDlg.h"
 #include "config/about.h"
 #include "config/commsel.h"
-#include "link/ModbusRtu.h"
-#include "link/RxCondition.h"
 #include "link/VntrComms.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/ResourceStream.h"
 #include "platform/Widgets.h"
-#include "ui_Main1.h"
 #include "updater/BootFrame.h"
+#include "updater/Models.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -34,32 +31,6 @@ zelflash::TMainForm* MainForm = nullptr;
 namespace zelflash {
 
 namespace {
-
-constexpr std::uint16_t BootTimeOut = 30;      // ticks: about 3.1 s
-constexpr std::uint16_t EntryTimeOut = 20;     // ticks: about 2.1 s
-constexpr std::uint32_t ProgramStart = 0x0800; // below lies the boot area, never touched
-constexpr int BlockSize = 512;
-constexpr int RowSize = 128;
-
-struct CaptionRow {
-    std::uint16_t model;
-    const char* prefix;
-    std::uint16_t expected;
-};
-
-const CaptionRow Captions[] = {
-    {5101, "Ambrel Firmware Update v", 5101},
-    {5102, "Corvia Zelmo Firmware Update v", 5102},
-    {5103, "Ambrel Serial to IP Gateway Firmware Update v", 5103},
-    {5104, "Corvia Quorra Firmware Update v", 5104},
-    {5106, "Tessock Vasko Firmware Update v", 5105},
-    {5107, "Tessock Rondel Firmware Update v", 5105},
-    {5108, "Quenby Orrin Firmware Update v", 5108},
-    {5109, "Corvia Marlo Firmware Update v", 5109},
-    {5110, "Corvia Tobin v", 5110},
-    {5111, "Tessock Repetitive Testing Module FW v", 5105},
-    {5112, "Ambrel2 Firmware Update v", 5112},
-};
 
 // Frees the stream of one resource read and clears the field, also when the read fails.
 class ResourceRead {
@@ -83,24 +54,8 @@ private:
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::TMainForm>()) {
-    ui->setupUi(this);
-    StatusBar1 = ui->StatusBar1;
-    MainMenu1 = ui->MainMenu1;
-    File1 = ui->File1;
-    Options1 = ui->Options1;
-    Help1 = ui->Help1;
-    About1 = ui->About1;
-    CommsPort1 = ui->CommsPort1;
-    Exit1 = ui->Exit1;
-    Bevel1 = ui->Bevel1;
-    N1 = ui->N1;
-    CloseConnection1 = ui->CloseConnection1;
-    ListBox1 = ui->ListBox1;
-    Button6 = ui->Button6;
-    Button1 = ui->Button1;
-    LoadFile1 = ui->LoadFile1;
+                              Qt::MSWindowsFixedSizeDialogHint) {
+    setupUi(this);
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
 
@@ -149,6 +104,7 @@ QString TMainForm::PanelText(int panel) const {
 void TMainForm::FormCreate() {
     FIniDir = QDir::currentPath();
     if (!FIniDir.endsWith('/')) FIniDir += '/';
+    // Visible from here on, so that a failing port's box shows over the window.
     show();
     for (auto& row : FImage)
         row.fill(0);
@@ -158,13 +114,15 @@ void TMainForm::FormCreate() {
     SetProgramEnd();
     FModelNo = ReadResourceWord("KP_NUM");
     FFirmwareVersion = ReadResourceWord("FW_VER");
+    // Caption and expected model by the image's model; a model without a caption leaves the
+    // title as start-up emptied it.
     FExpectedModelNo = FModelNo;
-    for (const CaptionRow& row : Captions) {
-        if (row.model != FModelNo) continue;
-        Application->SetTitle(QString(row.prefix) + QString::asprintf("%d.%.2d",
-                                                                      FFirmwareVersion / 100,
-                                                                      FFirmwareVersion % 100));
-        FExpectedModelNo = row.expected;
+    if (const TModelRow* row = FindModel(FModelNo)) {
+        if (row->CaptionPrefix)
+            Application->SetTitle(
+                QString(row->CaptionPrefix) +
+                QString::asprintf("%d.%.2d", FFirmwareVersion / 100, FFirmwareVersion % 100));
+        FExpectedModelNo = row->ExpectedModel;
     }
     setWindowTitle(Application->Title());
     LoadEmbeddedImage();
@@ -219,20 +177,8 @@ void TMainForm::OpenCommsPort() {
 }
 
 void TMainForm::SetProgramEnd() {
-    switch (FProcessorNo) {
-    case 2525:
-        FProgramEnd = 0xBFFF;
-        break;
-    case 2620:
-    case 6622:
-        FProgramEnd = 0xFFFF;
-        break;
-    case 4321:
-        FProgramEnd = 0x1FFF;
-        break;
-    default:
-        break; // no program memory known: the update is refused at Start
-    }
+    // A processor not in the table leaves it 0, and Start then refuses the update.
+    if (const TProcessorRow* row = FindProcessor(FProcessorNo)) FProgramEnd = row->ProgramEnd;
 }
 
 // --- Menu and button handlers ---
@@ -302,7 +248,7 @@ void TMainForm::FormClose() {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-// --- Boot protocol ---
+// --- Boot protocol, boot entry, erase and write: the boot loader does them ---
 
 std::uint8_t TMainForm::SumBytes(const std::uint8_t* Data, std::uint16_t First,
                                  std::uint16_t Last) {
@@ -312,98 +258,43 @@ std::uint8_t TMainForm::SumBytes(const std::uint8_t* Data, std::uint16_t First,
 int TMainForm::BootTransaction(TVntrComms& Comms, std::uint8_t Cmd, std::uint8_t Count,
                                std::uint8_t DataLen, const std::uint8_t* Data,
                                std::uint16_t TimeOut, std::uint8_t* Reply) {
-    const Bytes frame = BootFrame(Cmd, Count, Data, DataLen);
+    return TBootLoader::BootTransaction(Comms, Cmd, Count, DataLen, Data, TimeOut, Reply);
+}
 
-    static const std::uint8_t start[] = {DLE, STX, 0};
-    static const std::uint8_t end[] = {DLE, ETX, 0};
-    auto set = std::make_unique<TRxCondition>();
-    TRxCondition* conditions = set.get();
-    conditions->Clear();
-    conditions->Add(2, start, true, 2, end, true, 0, 1, 0);
-
-    Comms.SetConditions(conditions);
-    Comms.ResetConditions();
-    Comms.Send(frame.data(), std::uint16_t(frame.size()), TimeOut);
-    int r = Comms.WaitReply();
-    if (r == 1) {
-        std::uint8_t capture[201];
-        const std::uint16_t n = Comms.GetReply(1, capture, 200, 1, -1, -1);
-        const Bytes unstuffed = Unstuff(capture, n);
-        if (ReplyChecksumOk(unstuffed))
-            CopyReplyData(unstuffed, Count, Reply);
-        else
-            r = -1;
-    }
-    Comms.ClearConditions();
-    return r;
+TBootLoader TMainForm::BootLoader() {
+    // The window stays until the step returns (closeEvent defers), so the log outlives the loader.
+    TBootObserver observer;
+    observer.SetLastLine = [this](const QString& text) { SetLastLine(text); };
+    observer.KeepPortClosed = [this] { return FCloseRequested; };
+    return TBootLoader(*FComms, std::move(observer));
 }
 
 std::uint32_t TMainForm::ReadLoaderInfo() {
-    std::uint8_t reply[4];
-    if (BootTransaction(*FComms, bcReadInfo, 4, 0, nullptr, BootTimeOut, reply) != 1)
-        return 0xFFFFFFFF;
-    return std::uint32_t(reply[0]) << 24 | std::uint32_t(reply[1]) << 16 |
-           std::uint32_t(reply[2]) << 8 | reply[3];
+    return BootLoader().ReadLoaderInfo();
 }
 
 std::uint32_t TMainForm::ReadModelNumber() {
-    std::uint8_t reply[2];
-    if (BootTransaction(*FComms, bcIdentify, 2, 0, nullptr, BootTimeOut, reply) != 1)
-        return 0xFFFF0000;
-    return std::uint32_t(reply[0]) * 256 + reply[1];
+    return BootLoader().ReadModelNumber();
 }
 
 bool TMainForm::DisableBootMode() {
-    // Address $0003FF, one data byte $00.
-    const std::uint8_t data[] = {0xFF, 0x03, 0x00, 0x00};
-    std::uint8_t reply[1];
-    return BootTransaction(*FComms, bcWriteData, 1, 4, data, BootTimeOut, reply) == 1;
+    return BootLoader().DisableBootMode();
 }
 
 int TMainForm::RestartUnit() {
-    std::uint8_t reply[1];
-    return BootTransaction(*FComms, bcIdentify, 0, 0, nullptr, BootTimeOut, reply) - 1;
+    return BootLoader().RestartUnit();
 }
 
-// --- Boot entry ---
-
 int TMainForm::EnterBootMode() {
-    const bool fast = FExpectedModelNo == 5108;
-    const std::uint16_t value = buildsettings::BootEntryValue;
-    FComms->Close();
-    FComms->BaudRate = fast ? 230400 : 9600;
-    if (!FCloseRequested) FComms->Open();
+    return BootLoader().EnterBootMode(FExpectedModelNo);
+}
 
-    int result = 0;
-    switch (FExpectedModelNo) {
-    case 5101:
-    case 5112:
-        ModbusRtuWriteRegister(*FComms, 1, 6, 156, value, EntryTimeOut);
-        result = ModbusRtuWriteRegister(*FComms, 0, 6, 156, value, EntryTimeOut);
-        break;
-    case 5102:
-    case 5104:
-    case 5109:
-        result = ModbusRtuWriteRegister(*FComms, 19, 103, 29, value, EntryTimeOut);
-        break;
-    case 5103:
-        result = ModbusRtuWriteRegister(*FComms, 242, 6, 13, value, EntryTimeOut);
-        break;
-    case 5105:
-    case 5108:
-        result = ModbusRtuWriteRegister(*FComms, 1, 103, 8, value, EntryTimeOut);
-        break;
-    case 5110:
-        result = 1;
-        break;
-    default:
-        break; // no request is known for this model
-    }
+bool TMainForm::EraseProgramMemory() {
+    return BootLoader().EraseProgramMemory(FProgramEnd);
+}
 
-    FComms->Close();
-    FComms->BaudRate = fast ? 92160 : 115200;
-    if (!FCloseRequested) FComms->Open();
-    return result;
+bool TMainForm::SendProgramData() {
+    return BootLoader().SendProgramData(FImage, FRowUsed, FProgramEnd);
 }
 
 // --- The update ---
@@ -544,57 +435,6 @@ void TMainForm::RunStep(int step) {
     default:
         break;
     }
-}
-
-bool TMainForm::EraseProgramMemory() {
-    const QString line = "Erasing Program Memory......";
-    SetLastLine(line + "0%");
-    const std::uint32_t total = (FProgramEnd + 1 - ProgramStart) / BlockSize;
-    std::uint32_t done = 0;
-    std::uint32_t address = ProgramStart;
-    bool ok = true;
-    while (address != FProgramEnd + 1 && ok) {
-        const std::uint8_t data[] = {std::uint8_t(address & 0xFF),
-                                     std::uint8_t((address & 0xFFFF) >> 8), 0x00};
-        std::uint8_t reply[8];
-        ok = BootTransaction(*FComms, bcEraseBlocks, 8, 3, data, BootTimeOut, reply) == 1;
-        if (ok) {
-            done++;
-            SetLastLine(line + QString::number(done * 100 / total) + "%");
-            address += BlockSize;
-        }
-    }
-    return ok;
-}
-
-bool TMainForm::SendProgramData() {
-    const QString line = "Sending New Program Data......";
-    std::uint32_t total = 0;
-    for (std::uint32_t r = 0; r < FRowUsed.size(); ++r)
-        if (FRowUsed[r] && r * RowSize >= ProgramStart && r * RowSize <= FProgramEnd) total++;
-    SetLastLine(line + "0%");
-    std::uint32_t sent = 0;
-    std::uint32_t row = ProgramStart / RowSize;
-    bool ok = true;
-    while (ok && sent < total && row < FRowUsed.size()) {
-        if (FRowUsed[row]) {
-            const std::uint32_t address = row * RowSize;
-            std::uint8_t data[3 + RowSize];
-            data[0] = std::uint8_t(address & 0xFF);
-            data[1] = std::uint8_t((address & 0xFFFF) >> 8);
-            data[2] = 0x00;
-            std::copy(FImage[row].begin(), FImage[row].end(), data + 3);
-            std::uint8_t reply[2];
-            ok = BootTransaction(*FComms, bcWriteRows, 2, sizeof data, data, BootTimeOut, reply) ==
-                 1;
-            if (ok) {
-                sent++;
-                SetLastLine(line + QString::number(sent * 100 / total) + "%");
-            }
-        }
-        row++;
-    }
-    return ok;
 }
 
 } // namespace zelflash

@@ -1,30 +1,20 @@
-// Zelflash's main window: start-up with the embedded image, the boot protocol, the boot entry by
-// model and the update steps.
+// Zelflash's main window: start-up with the embedded image, and the update steps, which drive the
+// boot loader (updater/BootLoader) and show its reports in the log.
 #pragma once
+
+#include "ui_Main1.h"
+#include "updater/BootLoader.h"
 
 #include <QEvent>
 #include <QMainWindow>
 #include <QString>
 
-#include <array>
 #include <cstdint>
-#include <memory>
 
-class QAction;
 class QFileDialog;
 class QLabel;
-class QListWidget;
-class QMenu;
-class QMenuBar;
-class QPushButton;
-class QStatusBar;
-class TBevel;
 class TResourceStream;
 class TVntrComms;
-
-namespace Ui {
-class TMainForm;
-}
 
 namespace zelflash {
 
@@ -49,28 +39,14 @@ public:
     const int WParam;
 };
 
-class TMainForm : public QMainWindow {
+// The form's components come from its form class, under their own names; the file dialog is
+// not part of the form.
+class TMainForm : public QMainWindow, public Ui::TMainForm {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Components, named as the form's designer names them.
-    QStatusBar* StatusBar1;
-    QMenuBar* MainMenu1;
-    QMenu* File1;
-    QMenu* Options1;
-    QMenu* Help1;
-    QAction* About1;
-    QAction* CommsPort1;
-    QAction* Exit1;
-    TBevel* Bevel1;
-    QAction* N1;
-    QAction* CloseConnection1;
-    QListWidget* ListBox1;
-    QPushButton* Button6;
-    QPushButton* Button1;
-    QAction* LoadFile1;
     QFileDialog* OpenDialog1;
 
     // Text of a status bar panel (0: the port).
@@ -96,7 +72,7 @@ public:
     void OpenCommsPort();
     void SetProgramEnd();
 
-    // Boot protocol.
+    // Boot protocol, boot entry and the update: forwarders to the boot loader over FComms.
     static std::uint8_t SumBytes(const std::uint8_t* Data, std::uint16_t First, std::uint16_t Last);
     // 1 valid reply, 0 time-out, -1 wrong checksum or the wait stopped, -2 closing.
     static int BootTransaction(TVntrComms& Comms, std::uint8_t Cmd, std::uint8_t Count,
@@ -106,8 +82,6 @@ public:
     std::uint32_t ReadModelNumber();
     bool DisableBootMode();
     int RestartUnit();
-
-    // Boot entry and the update.
     int EnterBootMode();
     bool EraseProgramMemory();
     bool SendProgramData();
@@ -117,8 +91,8 @@ public:
     QString FIniDir;
     TVntrComms* FComms = nullptr;
     int FCommPortNo = 0;
-    std::array<std::array<std::uint8_t, 128>, 512> FImage{};
-    std::array<bool, 512> FRowUsed{};
+    TImage FImage{};
+    TRowFlags FRowUsed{};
     std::uint16_t FProcessorNo = 0;
     std::uint16_t FModelNo = 0;
     std::uint16_t FExpectedModelNo = 0;
@@ -134,8 +108,9 @@ private:
     void SetLastLine(const QString& text);
     void PostStep(int step);
     void RunStep(int step);
+    // The boot loader over FComms, reporting to the log.
+    TBootLoader BootLoader();
 
-    std::unique_ptr<Ui::TMainForm> ui;
     QLabel* FPanels[2] = {nullptr, nullptr};
     bool FUpdating = false;       // Start pressed, step 99 not yet run
     bool FStepRunning = false;    // inside WMUpdateStep

@@ -1,5 +1,6 @@
 // Zelflash's main window as the program creates it, in a settings directory of its own, with
-// its COM1 on a pty whose far end a simulated boot loader plays.
+// its COM1 on a pty whose far end a simulated boot loader plays; and the same line without a
+// window, for the boot loader on its own.
 #pragma once
 
 #include "config/about.h"
@@ -11,6 +12,7 @@
 #include "sim/BootLoaderSim.h"
 #include "support/PtyPair.h"
 #include "support/WaitUntil.h"
+#include "updater/BootLoader.h"
 #include "updater/Main1.h"
 
 #include <QCoreApplication>
@@ -131,6 +133,42 @@ private:
     std::unique_ptr<sim::BootLoaderSim> FSim;
     QPointer<zelflash::TMainForm> FForm;
     std::vector<int> FPorts;
+};
+
+// The serial component as the updater's start-up opens it (115200 baud, 8N1, 500-byte buffer) on
+// COM1, a pty whose far end a simulated unit plays, or the test itself without a unit. No window.
+class BootLine {
+public:
+    explicit BootLine(std::optional<std::uint16_t> unitModel = 5109) {
+        if (unitModel)
+            FSim = std::make_unique<sim::BootLoaderSim>(
+                FPty.MasterFd(), [this] { return FPty.SlaveBaudRate(); }, *unitModel);
+        qputenv("ZEL_COM1", QByteArray::fromStdString(FPty.SlavePath()));
+        FComms.BaudRate = 115200;
+        FComms.Parity = TParity::None;
+        FComms.DataBits = 8;
+        FComms.StopBits = TStopBits::sb1;
+        FComms.CommPort = TComport::COM1;
+        FComms.RxBufferSize = 500;
+        FOpened = FComms.Open();
+    }
+    ~BootLine() {
+        FComms.Close();
+        qunsetenv("ZEL_COM1");
+    }
+    BootLine(const BootLine&) = delete;
+    BootLine& operator=(const BootLine&) = delete;
+
+    bool Opened() const { return FOpened; }
+    PtyPair& Pty() { return FPty; }
+    sim::BootLoaderSim& Sim() { return *FSim; }
+    TVntrComms& Comms() { return FComms; }
+
+private:
+    PtyPair FPty;
+    std::unique_ptr<sim::BootLoaderSim> FSim;
+    bool FOpened = false;
+    TVntrComms FComms; // last: closed before the unit and the pty go
 };
 
 } // namespace zelflash_test

@@ -1,7 +1,9 @@
-// The boot-entry request by model, against the simulated unit: which frames go out, at which
-// rate, and the rate the port is left at (read back from the pty).
+// The boot-entry request by model, against the simulated unit and without a window: which frames
+// go out, at which rate, and the rate the port is left at (read back from the pty).
 #include "BuildSettings.h"
 #include "gui/ZelflashHarness.h"
+#include "updater/BootLoader.h"
+#include "updater/Models.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 using namespace zelflash_test;
+using zelflash::TBootLoader;
 
 namespace {
 
@@ -28,6 +31,12 @@ struct EntryCase {
     int result;
 };
 
+// The model an image's unit must report, as start-up takes it from the table.
+std::uint16_t ExpectedModelOf(std::uint16_t imageModel) {
+    const zelflash::TModelRow* row = zelflash::FindModel(imageModel);
+    return row ? row->ExpectedModel : imageModel;
+}
+
 } // namespace
 
 TEST(BootEntry, RequestsAndRatesByModel) {
@@ -42,14 +51,15 @@ TEST(BootEntry, RequestsAndRatesByModel) {
     };
     for (const EntryCase& c : cases) {
         SCOPED_TRACE(c.imageModel);
-        Harness h;
-        auto& sim = h.Sim(c.unitModel);
-        auto& form = h.Start(Resources(c.imageModel));
-        ASSERT_EQ(h.Pty().SlaveBaudRate(), 115200u) << "start-up rate";
+        BootLine line(c.unitModel);
+        ASSERT_TRUE(line.Opened());
+        auto& sim = line.Sim();
+        ASSERT_EQ(line.Pty().SlaveBaudRate(), 115200u) << "start-up rate";
+        TBootLoader boot(line.Comms());
 
-        EXPECT_EQ(form.EnterBootMode(), c.result);
-        EXPECT_EQ(h.Pty().SlaveBaudRate(), c.bootRate);
-        EXPECT_EQ(form.FComms->BaudRate, c.bootRate);
+        EXPECT_EQ(boot.EnterBootMode(ExpectedModelOf(c.imageModel)), c.result);
+        EXPECT_EQ(line.Pty().SlaveBaudRate(), c.bootRate);
+        EXPECT_EQ(line.Comms().BaudRate, c.bootRate);
 
         sim.WaitFor([&] { return sim.ModbusRequests().size() >= c.requests.size(); },
                     std::chrono::milliseconds(1000));
@@ -67,7 +77,7 @@ TEST(BootEntry, RequestsAndRatesByModel) {
 
         // The boot protocol then runs at the boot rate.
         if (c.imageModel == 5110) sim.StartInBootMode();
-        EXPECT_EQ(form.ReadModelNumber(), c.unitModel);
+        EXPECT_EQ(boot.ReadModelNumber(), c.unitModel);
         const auto frames = sim.Frames();
         ASSERT_FALSE(frames.empty());
         EXPECT_EQ(frames.back().baud, c.bootRate);
@@ -77,13 +87,14 @@ TEST(BootEntry, RequestsAndRatesByModel) {
 
 TEST(BootEntry, Model5109FrameOnTheWire) {
     // One 8-byte frame beginning 13 67 00 1D, read on the pty itself.
-    Harness h;
-    auto& form = h.Start(Resources(5109));
-    h.Pty().Drain();
-    form.FComms->Close(); // EnterBootMode reopens it
+    BootLine line(std::nullopt);
+    ASSERT_TRUE(line.Opened());
+    TBootLoader boot(line.Comms());
+    line.Pty().Drain();
+    line.Comms().Close(); // EnterBootMode reopens it
     std::vector<std::uint8_t> frame;
-    QTimer::singleShot(0, [&] { frame = h.Pty().Read(8, std::chrono::milliseconds(1500)); });
-    form.EnterBootMode(); // no reply: waits its 2.1 s time-out
+    QTimer::singleShot(0, [&] { frame = line.Pty().Read(8, std::chrono::milliseconds(1500)); });
+    boot.EnterBootMode(5109); // no reply: waits its 2.1 s time-out
     ASSERT_EQ(frame.size(), 8u);
     EXPECT_EQ(frame[0], 0x13);
     EXPECT_EQ(frame[1], 0x67);
@@ -91,26 +102,43 @@ TEST(BootEntry, Model5109FrameOnTheWire) {
     EXPECT_EQ(frame[3], 0x1D);
     EXPECT_EQ(frame[4], buildsettings::BootEntryValue >> 8);
     EXPECT_EQ(frame[5], buildsettings::BootEntryValue & 0xFF);
-    EXPECT_EQ(h.Pty().ReadAvailable(std::chrono::milliseconds(50)).size(), 0u);
+    EXPECT_EQ(line.Pty().ReadAvailable(std::chrono::milliseconds(50)).size(), 0u);
 }
 
 TEST(BootEntry, Model5110StillReopensThePort) {
     // No request, but the port is closed and opened again at the boot rate: a rate set on the
     // line behind the component's back does not survive.
-    Harness h;
-    auto& form = h.Start(Resources(5110));
-    const int fd = open(h.Pty().SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    BootLine line(std::nullopt);
+    ASSERT_TRUE(line.Opened());
+    TBootLoader boot(line.Comms());
+    const int fd = open(line.Pty().SlavePath().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     termios t{};
     ASSERT_EQ(tcgetattr(fd, &t), 0);
     cfsetspeed(&t, B4800);
     ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
     close(fd);
-    ASSERT_EQ(h.Pty().SlaveBaudRate(), 4800u);
-    h.Pty().Drain();
+    ASSERT_EQ(line.Pty().SlaveBaudRate(), 4800u);
+    line.Pty().Drain();
 
-    EXPECT_EQ(form.EnterBootMode(), 1);
-    EXPECT_EQ(h.Pty().SlaveBaudRate(), 115200u);
-    EXPECT_EQ(form.FComms->BaudRate, 115200u);
-    EXPECT_EQ(h.Pty().ReadAvailable(std::chrono::milliseconds(50)).size(), 0u) << "no frame";
+    EXPECT_EQ(boot.EnterBootMode(5110), 1);
+    EXPECT_EQ(line.Pty().SlaveBaudRate(), 115200u);
+    EXPECT_EQ(line.Comms().BaudRate, 115200u);
+    EXPECT_EQ(line.Pty().ReadAvailable(std::chrono::milliseconds(50)).size(), 0u) << "no frame";
+}
+
+TEST(BootEntry, PortStaysClosedOnceItsOwnerCloses) {
+    // The owner starts closing while the request waits: the request went out at the unit's rate,
+    // but the port is not reopened at the boot rate, so nothing more reaches the unit.
+    BootLine line(5109);
+    ASSERT_TRUE(line.Opened());
+    int asked = 0;
+    TBootLoader boot(line.Comms(), {.KeepPortClosed = [&] { return ++asked > 1; }});
+    EXPECT_EQ(boot.EnterBootMode(5109), 1);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(line.Sim().ModbusRequests().size(), 1u);
+    EXPECT_EQ(line.Sim().ModbusRequests()[0].baud, 9600u);
+    EXPECT_EQ(boot.ReadModelNumber(), 0xFFFF0000u);
+    EXPECT_TRUE(line.Sim().Frames().empty());
+    EXPECT_TRUE(line.Comms().Open()) << "closed, so it opens again";
 }

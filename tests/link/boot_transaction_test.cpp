@@ -2,14 +2,14 @@
 // and what each kind of reply gives.
 #include "link/VntrComms.h"
 #include "support/PtyPair.h"
-#include "updater/Main1.h"
+#include "updater/BootLoader.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
 
 #include <thread>
 
-using zelflash::TMainForm;
+using zelflash::TBootLoader;
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
-        const int r = TMainForm::BootTransaction(comms, cmd, count, 0, nullptr, timeOut, reply);
+        const int r = TBootLoader::BootTransaction(comms, cmd, count, 0, nullptr, timeOut, reply);
         device.join();
         return r;
     }
@@ -99,6 +99,6 @@ TEST_F(BootTransactionTest, NoReplyAndClosedPort) {
     std::uint8_t reply[2] = {0xAA, 0xAA};
     EXPECT_EQ(Exchange(0, 2, 7, {}, reply, 1), 0);
     comms.Close();
-    EXPECT_EQ(TMainForm::BootTransaction(comms, 0, 2, 0, nullptr, 1, reply), -1);
+    EXPECT_EQ(TBootLoader::BootTransaction(comms, 0, 2, 0, nullptr, 1, reply), -1);
     EXPECT_EQ(reply[0], 0xAA);
 }
