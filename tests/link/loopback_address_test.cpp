@@ -85,7 +85,7 @@ TEST(LoopbackAddress, TwoProcessesTryingTheSameAddressesNeverShareOne) {
     const std::set<std::string> theirs = TakenByAnotherProcess(start);
     ASSERT_EQ(theirs.size(), std::size_t(Held));
     for (const std::string& a : theirs) {
-        EXPECT_EQ(a.rfind("127.100.", 0), 0u) << a;
+        EXPECT_EQ(a.rfind("127.0.", 0), 0u) << a;
         EXPECT_EQ(held.count(a), 0u) << a << " is held here";
     }
 

@@ -67,7 +67,8 @@ std::uint32_t OwnStart() {
 
 std::string LoopbackAddress::TextOf(std::uint32_t Index) {
     Index %= Count;
-    return "127.100." + std::to_string(Index / 254) + "." + std::to_string(Index % 254 + 1);
+    // Below 128 are the literal addresses of tests outside this scheme.
+    return "127.0." + std::to_string(128 + Index / 254) + "." + std::to_string(Index % 254 + 1);
 }
 
 LoopbackAddress::LoopbackAddress(std::uint16_t Port, std::optional<std::uint32_t> Start) {

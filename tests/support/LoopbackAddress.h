@@ -1,6 +1,7 @@
 #pragma once
-// A loopback address 127.100.x.y for one test's TCP servers and clients, which no other test
-// process holds at the same time: two suites, two builds or ctest -j never meet on one address.
+// A loopback address 127.0.x.y (x from 128) for one test's TCP servers and clients, which no other
+// test process holds at the same time: two suites, two builds or ctest -j never meet on one
+// address.
 //
 //   LoopbackAddress address;          // held until destroyed
 //   ASSERT_TRUE(address.Ok());
@@ -16,7 +17,7 @@
 
 class LoopbackAddress {
 public:
-    static constexpr std::uint32_t Count = 256 * 254; // 127.100.0.1 .. 127.100.255.254
+    static constexpr std::uint32_t Count = 128 * 254; // 127.0.128.1 .. 127.0.255.254
 
     // Start: the index (0 .. Count - 1) to try first; unset for one of the process's own.
     explicit LoopbackAddress(std::uint16_t Port = 502, std::optional<std::uint32_t> Start = {});
@@ -27,7 +28,7 @@ public:
     LoopbackAddress& operator=(const LoopbackAddress&) = delete;
 
     bool Ok() const { return FLockFd >= 0; }
-    // "127.100.x.y"; empty when no address could be had.
+    // "127.0.x.y"; empty when no address could be had.
     const std::string& Text() const { return FText; }
     const char* c_str() const { return FText.c_str(); }
     std::uint32_t Index() const { return FIndex; }
