@@ -1,8 +1,7 @@
 // The BACnet page: device instance and name, the comparison option and the foreign-device
 // registration, read from and sent to the unit in three register blocks.
-#include "config/BeepMessageDlg.h"
 #include "config/Main1.h"
-#include "config/MsgDisp.h"
+#include "config/Main1Pages.h"
 #include "config/NumberText.h"
 #include "config/RegisterMap.h"
 #include "platform/Application.h"
@@ -14,16 +13,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 
-#include <algorithm>
+#include <span>
 #include <string_view>
 
 namespace zelcfg {
 
 namespace {
-
-constexpr int OctetFieldLength = 3;
 
 // The check boxes' mouse-move event: Qt has none, so a filter hands it on with the shift state.
 class TMouseMoveEvents : public QObject {
@@ -46,11 +42,7 @@ private:
 };
 
 void RefuseInvalidEntry(TMainForm& f, const QString& Msg, QLineEdit* Field) {
-    // Nothing has been sent: no closing pause.
-    f.HideWaitWindow();
-    BeepMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK}, 0);
-    // A field is focusable only once the dispatcher has enabled the controls again.
-    QTimer::singleShot(0, Field, [Field] { Field->setFocus(Qt::OtherFocusReason); });
+    RefuseInvalidData(f, Msg, Field);
 }
 
 } // namespace
@@ -107,23 +99,14 @@ void TMainForm::ReadBACnetSettings() {
                 // A change of the tick enables or disables Panel2 through CheckBox2Click, also
                 // when the box itself is disabled (firmware without the registration).
                 CheckBox2->setChecked(FlagIsOn(options[ForeignDeviceRegister - 4]));
-                QLineEdit* const bbmd[] = {Edit17, Edit18, Edit19, Edit20};
-                for (int i = 0; i < 4; ++i) {
-                    // Three characters as typed, but a unit's value of four or five digits is
-                    // shown whole: cut to three, it would read, and be sent, as another number.
-                    const QString text = OctetText(options[BbmdAddressRegister - 4 + i]);
-                    bbmd[i]->setMaxLength(std::max<int>(OctetFieldLength, int(text.size())));
-                    bbmd[i]->setText(text);
-                }
+                ShowOctetFields(FFieldEdits, 17,
+                                std::span(options).subspan(BbmdAddressRegister - 4, 4));
                 Edit28->setText(QString::number(options[TimeToLiveRegister - 4]));
             }
         }
     }
 
-    CloseOperation();
-    if (result != 1)
-        BeepMessageDlg(QStringLiteral("Error Retrieving BACnet Settings."), mtError,
-                       TMsgDlgButtons{mbOK}, 0);
+    FinishRead(*this, result, QStringLiteral("Error Retrieving BACnet Settings."));
 }
 
 void TMainForm::WriteBACnetSettings() {
@@ -140,17 +123,12 @@ void TMainForm::WriteBACnetSettings() {
     // Without registration the unit's BBMD address is cleared and the fields are not looked at.
     std::array<std::uint16_t, 4> bbmd{};
     if (registering) {
-        QLineEdit* const fields[] = {Edit17, Edit18, Edit19, Edit20};
-        for (int i = 0; i < 4; ++i) {
-            const int octet = StrToIntDef(fields[i]->text(), -1);
-            if (octet < 0 || octet > 255) {
-                RefuseInvalidEntry(*this,
-                                   QStringLiteral("Unable To Send New BACnet configuration Due "
-                                                  "To Invalid BBMD Address."),
-                                   fields[i]);
-                return;
-            }
-            bbmd[i] = static_cast<std::uint16_t>(octet);
+        if (QLineEdit* bad = ReadOctetFields(FFieldEdits, 17, bbmd)) {
+            RefuseInvalidEntry(*this,
+                               QStringLiteral("Unable To Send New BACnet configuration Due To "
+                                              "Invalid BBMD Address."),
+                               bad);
+            return;
         }
     }
 
@@ -190,17 +168,10 @@ void TMainForm::WriteBACnetSettings() {
                                 BACnetOptionsCount, options);
     }
 
-    CloseOperation();
-    if (result == 1) {
-        PageControl1->SetHighlighted(BAC_Tab, false);
-        Button4->setEnabled(false);
-        BeepMessageDlg(QStringLiteral("BACnet Settings Transmitted OK.\rPlease restart the unit "
-                                      "for these changes to take effect."),
-                       mtInformation, TMsgDlgButtons{mbOK}, 0);
-    } else {
-        BeepMessageDlg(QStringLiteral("Error Transmitting BACnet Settings."), mtError,
-                       TMsgDlgButtons{mbOK}, 0);
-    }
+    FinishSend(*this, result, BAC_Tab, Button4,
+               QStringLiteral("BACnet Settings Transmitted OK.\rPlease restart the unit for "
+                              "these changes to take effect."),
+               QStringLiteral("Error Transmitting BACnet Settings."));
 }
 
 } // namespace zelcfg

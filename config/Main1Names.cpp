@@ -1,8 +1,8 @@
 // The Unit Names page: the grid of the 100 object names and five system rows, the in-place
 // editor Edit27 over the selected name cell, the default names, and the read and send of the
 // names one record at a time.
-#include "config/BeepMessageDlg.h"
 #include "config/Main1.h"
+#include "config/Main1Pages.h"
 #include "config/MsgDisp.h"
 #include "config/RegisterMap.h"
 
@@ -354,13 +354,8 @@ void TMainForm::ReadObjectNames() {
     }
     if (result == 1) Msg_Frm->Panel1->setText(QStringLiteral("Retrieving Object Names....100%"));
 
-    CloseOperation();
-    if (result == 1)
-        BeepMessageDlg(QStringLiteral("Object Names Retrieved OK."), mtInformation,
-                       TMsgDlgButtons{mbOK}, 0);
-    else
-        BeepMessageDlg(QStringLiteral("Error Retrieving Object Names."), mtError,
-                       TMsgDlgButtons{mbOK}, 0);
+    FinishRead(*this, result, QStringLiteral("Error Retrieving Object Names."),
+               QStringLiteral("Object Names Retrieved OK."));
 }
 
 void TMainForm::WriteObjectNames() {
@@ -380,16 +375,8 @@ void TMainForm::WriteObjectNames() {
     }
     if (result == 1) Msg_Frm->Panel1->setText(QStringLiteral("Transmitting Object Names....100%"));
 
-    CloseOperation();
-    if (result == 1) {
-        PageControl1->SetHighlighted(Name_Tab, false);
-        Button10->setEnabled(false);
-        BeepMessageDlg(QStringLiteral("Object Names Transmitted OK."), mtInformation,
-                       TMsgDlgButtons{mbOK}, 0);
-    } else {
-        BeepMessageDlg(QStringLiteral("Error Transmitting Object Names."), mtError,
-                       TMsgDlgButtons{mbOK}, 0);
-    }
+    FinishSend(*this, result, Name_Tab, Button10, QStringLiteral("Object Names Transmitted OK."),
+               QStringLiteral("Error Transmitting Object Names."));
 }
 
 } // namespace zelcfg

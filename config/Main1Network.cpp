@@ -1,77 +1,15 @@
 // The Network and G50 pages: their buttons, change marks, reads and writes.
-#include "config/BeepMessageDlg.h"
 #include "config/Main1.h"
-#include "config/NumberText.h"
+#include "config/Main1Pages.h"
 #include "config/RegisterMap.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
-#include <span>
 
 namespace zelcfg {
-
-namespace {
-
-// The octet fields FFieldEdits[first .. first + values.size() - 1] as numbers 0 to 255; the first
-// field that does not convert is returned, nullptr when all do.
-QLineEdit* ReadOctetFields(const std::array<QLineEdit*, 29>& edits, std::size_t first,
-                           std::span<std::uint16_t> values) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        QLineEdit* edit = edits[first + i];
-        const int value = StrToIntDef(edit->text(), -1);
-        if (value < 0 || value > 255) return edit;
-        values[i] = static_cast<std::uint16_t>(value);
-    }
-    return nullptr;
-}
-
-// A box takes three characters as typed, but a unit's value of four or five digits is shown
-// whole: cut to three, it would read as another number and could be sent as one.
-constexpr int OctetFieldLength = 3;
-
-void ShowOctetFields(const std::array<QLineEdit*, 29>& edits, std::size_t first,
-                     std::span<const std::uint16_t> values) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const QString text = OctetText(values[i]);
-        QLineEdit* edit = edits[first + i];
-        edit->setMaxLength(std::max<int>(OctetFieldLength, static_cast<int>(text.size())));
-        edit->setText(text);
-    }
-}
-
-void RefuseInvalidData(TMainForm& f, const QString& Msg, QLineEdit* Field) {
-    // Nothing has been sent: no closing pause.
-    f.HideWaitWindow();
-    BeepMessageDlg(Msg, mtError, TMsgDlgButtons{mbOK}, 0);
-    // The page control is still disabled here and a disabled field cannot take the focus; the
-    // dispatcher enables the controls when this request returns, so give it the focus then.
-    QTimer::singleShot(0, Field, [Field] { Field->setFocus(Qt::OtherFocusReason); });
-}
-
-// The end of an operation that reached the unit: the closing steps, then the box. A send that
-// succeeded leaves its page without unsent changes.
-void FinishRead(TMainForm& f, int result, const QString& errorText) {
-    f.CloseOperation();
-    if (result != 1) BeepMessageDlg(errorText, mtError, TMsgDlgButtons{mbOK}, 0);
-}
-
-void FinishSend(TMainForm& f, int result, QWidget* page, QPushButton* send, const QString& okText,
-                const QString& errorText) {
-    f.CloseOperation();
-    if (result == 1) {
-        f.PageControl1->SetHighlighted(page, false);
-        send->setEnabled(false);
-        BeepMessageDlg(okText, mtInformation, TMsgDlgButtons{mbOK}, 0);
-    } else {
-        BeepMessageDlg(errorText, mtError, TMsgDlgButtons{mbOK}, 0);
-    }
-}
-
-} // namespace
 
 void TMainForm::ConnectNetworkPageHandlers() {
     connect(Button1, &QAbstractButton::clicked, this, [this] { Button1Click(Button1); });

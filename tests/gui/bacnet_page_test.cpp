@@ -1,7 +1,7 @@
 // The BACnet page against the simulated Zelmo: the three reads and the three writes with their
 // encodings, the validation of the send and its messages, the registration panel and the hints.
-#include "gui/ConnectedFormFixture.h"
 #include "gui/PageChecks.h"
+#include "gui/ZelmoFormFixture.h"
 
 #include <QCheckBox>
 #include <QCursor>

@@ -69,7 +69,7 @@ protected:
 TEST_F(ClosingTest, CloseWithoutUnsentChangesAsksNothing) {
     for (Link link : {Link::Serial, Link::Tcp}) {
         SCOPED_TRACE(LinkName(link));
-        TMainForm* form = OpenConnected(link, "127.0.54.1");
+        TMainForm* form = OpenConnected(link, TestAddress());
         form->CloseConnection1Click(form->CloseConnection1);
         EXPECT_TRUE(Seam.Boxes().empty());
         ExpectClosing();
@@ -83,7 +83,7 @@ TEST_F(ClosingTest, CloseWithoutUnsentChangesAsksNothing) {
 
 // Within a second of the choice, by the running dispatcher timer.
 TEST_F(ClosingTest, TheNextTimerTickDisconnects) {
-    TMainForm* form = OpenConnected(Link::Tcp, "127.0.54.2");
+    TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
     form->Timer1->SetEnabled(false);
     form->CloseConnection1Click(form->CloseConnection1);
     EXPECT_TRUE(WaitUntil([&] { return ShowsChooseConnection(); }, 3000));
@@ -97,7 +97,7 @@ TEST_F(ClosingTest, OnlyNoKeepsTheConnectionAtTheClosingPrompt) {
     } cases[] = {{mrNo, false}, {mrYes, true}, {mrCancel, true}, {mrNone, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        TMainForm* form = OpenConnected(Link::Tcp, "127.0.54.3");
+        TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
         Highlight({form->Net_Tab, form->BAC_Tab, form->Name_Tab});
         Seam.Answer(c.answer);
         form->CloseConnection1Click(form->CloseConnection1);
@@ -133,7 +133,7 @@ TEST_F(ClosingTest, TheRestartPrompts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.changes << " " << c.answers.size());
-        TMainForm* form = OpenConnected(Link::Tcp, "127.0.54.4");
+        TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
         if (c.changes) Highlight({form->G50_Tab, form->Name_Tab});
         for (int a : c.answers)
             Seam.Answer(a);
@@ -163,7 +163,7 @@ TEST_F(ClosingTest, TheRestartPrompts) {
 TEST_F(ClosingTest, ASuccessfulRestartDisconnectsAtTheNextTick) {
     for (Link link : {Link::Serial, Link::Tcp}) {
         SCOPED_TRACE(LinkName(link));
-        TMainForm* form = OpenConnected(link, "127.0.54.5");
+        TMainForm* form = OpenConnected(link, TestAddress());
         form->Timer1->SetEnabled(false);
         Highlight({form->Net_Tab});
         Seam.Answer(mrYes);
@@ -196,7 +196,7 @@ TEST_F(ClosingTest, AFailedRestartLeavesEverythingAsItWas) {
     };
     for (Link link : {Link::Serial, Link::Tcp}) {
         SCOPED_TRACE(LinkName(link));
-        TMainForm* form = OpenConnected(link, "127.0.54.6");
+        TMainForm* form = OpenConnected(link, TestAddress());
         Sim.AddFault({.Kind = zelsim::FaultKind::Exception, .Unit = 19, .Function = 103});
         Highlight({form->G50_Tab});
         form->Button6->setEnabled(true);
@@ -231,7 +231,7 @@ TEST_F(ClosingTest, AFailedRestartLeavesEverythingAsItWas) {
 }
 
 TEST_F(ClosingTest, ATcpLinkAlreadyGoneStillDisconnects) {
-    TMainForm* form = OpenConnected(Link::Tcp, "127.0.54.7");
+    TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
     form->MBTcpClient.Close();
     form->BeginCloseConnection();
     Tick();

@@ -1,6 +1,6 @@
 // The diagnostics poll against the simulated Zelmo: what each register of the block shows, the
 // keep-alive, and the count of failed polls that ends the connection.
-#include "gui/ConnectedFormFixture.h"
+#include "gui/ZelmoFormFixture.h"
 #include "platform/Widgets.h"
 
 #include <QElapsedTimer>

@@ -136,11 +136,10 @@ TEST_F(MacGestureTest, GestureOutsideFactoryModeOrOverTcpOpensNothing) {
         {"wrong access code, serial", {NearlyTheFactoryCode()}, Link::Serial},
         {"factory mode over TCP", {FactoryCode()}, Link::Tcp},
     };
-    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CreateWithDialog(c.params);
-        Connect(c.link, QString("127.0.8.%1").arg(++n));
+        Connect(c.link, NewAddress());
         ASSERT_TRUE(Connected());
         Form->Timer1->SetEnabled(false);
         Form->Timer2->SetEnabled(false);

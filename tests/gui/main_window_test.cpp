@@ -5,6 +5,7 @@
 #include "config/about.h"
 #include "gui/DialogRun.h"
 #include "gui/MainFormFixture.h"
+#include "support/LoopbackAddress.h"
 #include "support/PtyPair.h"
 
 #include <QAction>
@@ -357,15 +358,17 @@ TEST_F(MainFormTest, ClosingTheWindowClosesTheLinks) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
     qputenv("ZEL_COM7", pty.SlavePath().c_str());
+    const LoopbackAddress address(0);
+    ASSERT_TRUE(address.Ok());
     QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress("127.0.61.1"), 0));
+    ASSERT_TRUE(server.listen(QHostAddress(address.c_str()), 0));
 
     TMainForm* form = Create();
     form->show();
     form->FComms = new TVntrComms(form);
     form->FComms->CommPort = static_cast<TComport>(6);
     ASSERT_TRUE(form->FComms->Open());
-    form->MBTcpClient.SetRemoteHost("127.0.61.1");
+    form->MBTcpClient.SetRemoteHost(address.c_str());
     form->MBTcpClient.SetRemotePort(QString::number(server.serverPort()));
     ASSERT_TRUE(form->MBTcpClient.Open());
 

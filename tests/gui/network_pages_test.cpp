@@ -1,7 +1,7 @@
 // The Network and G50 pages against the simulated Zelmo: get, send, the invalid-data refusals
 // and the change marks (the tab highlight and the send button).
 #include "config/RegisterMap.h"
-#include "gui/ConnectedFormFixture.h"
+#include "gui/ZelmoFormFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

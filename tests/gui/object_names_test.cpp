@@ -1,8 +1,8 @@
 // The Unit Names page: the in-place editor over the grid (placement, row keys, character filter,
 // commit and change marks), the system rows, the default names, and the read and send of the
 // 100 names against the simulated Zelmo with the progress in the wait window.
-#include "gui/ConnectedFormFixture.h"
 #include "gui/PageChecks.h"
+#include "gui/ZelmoFormFixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

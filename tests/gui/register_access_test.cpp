@@ -37,7 +37,7 @@ protected:
 TEST_F(RegisterAccessTest, RequestsReachTheUnitAsGiven) {
     for (Link link : {Link::Serial, Link::Tcp}) {
         SCOPED_TRACE(LinkName(link));
-        Open(link, "127.0.52.1");
+        Open(link, TestAddress());
         Sim.SetRegisters(20, 7, {192, 168, 1, 10, 192, 168, 1, 1, 255, 255, 255, 0});
 
         std::array<std::uint16_t, 12> block{};
@@ -84,7 +84,7 @@ TEST_F(RegisterAccessTest, RequestsReachTheUnitAsGiven) {
 TEST_F(RegisterAccessTest, AnExceptionReplyGives2AndLeavesTheValues) {
     for (Link link : {Link::Serial, Link::Tcp}) {
         SCOPED_TRACE(LinkName(link));
-        Open(link, "127.0.52.2");
+        Open(link, TestAddress());
         Sim.AddFault({.Kind = zelsim::FaultKind::Exception, .Times = 0});
         std::array<std::uint16_t, 4> values{1, 2, 3, 4};
         EXPECT_EQ(Read(link, 20, 19, 4, values), 2);
@@ -119,7 +119,7 @@ TEST_F(RegisterAccessTest, TheSerialTimeOutIs50Ticks) {
 }
 
 TEST_F(RegisterAccessTest, TheTcpTimeOutIsSevenSeconds) {
-    Open(Link::Tcp, "127.0.52.3");
+    Open(Link::Tcp, TestAddress());
     Sim.AddFault({.Kind = zelsim::FaultKind::NoReply, .Times = 0});
     QElapsedTimer t;
     t.start();
@@ -132,7 +132,7 @@ TEST_F(RegisterAccessTest, TheTcpTimeOutIsSevenSeconds) {
 TEST_F(RegisterAccessTest, TheCurrentLinkRoutinesFollowViaSerial) {
     for (Link link : {Link::Serial, Link::Tcp}) {
         SCOPED_TRACE(LinkName(link));
-        Open(link, "127.0.52.4");
+        Open(link, TestAddress());
         std::array<std::uint16_t, 2> values{};
         EXPECT_EQ(Form->ReadRegisters(19, 107, 20, 2, values), 1);
         EXPECT_EQ(values[0], 5102);

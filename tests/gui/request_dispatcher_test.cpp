@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(DispatcherTest, OneRequestPerTickInTheOrderOfPriority) {
-    TMainForm* form = OpenConnected(Link::Tcp, "127.0.53.1");
+    TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
     zelcfg::MACFrm = new zelcfg::TMACFrm(form);
     // The restart fails, so that the connection stays for the requests after it.
     Sim.AddFault({.Kind = zelsim::FaultKind::Exception, .Unit = 19, .Function = 103, .Times = 0});
@@ -98,7 +98,7 @@ TEST_F(DispatcherTest, TwoPendingRequestsGoOnSuccessiveTicks) {
 }
 
 TEST_F(DispatcherTest, ClosingOutranksEveryRequestAndDiscardsThem) {
-    TMainForm* form = OpenConnected(Link::Tcp, "127.0.53.2");
+    TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
     for (bool* f : Flags())
         *f = true;
     form->BeginCloseConnection();
@@ -112,7 +112,7 @@ TEST_F(DispatcherTest, ClosingOutranksEveryRequestAndDiscardsThem) {
     EXPECT_FALSE(form->Timer1->Enabled());
 
     // The next connection starts with nothing queued for the previous unit.
-    ConnectTcp("127.0.53.2");
+    ConnectTcp(TestAddress());
     ASSERT_TRUE(Connected());
     Sim.ClearRequests();
     form->Timer1->SetEnabled(false);
@@ -166,7 +166,7 @@ TEST_F(DispatcherTest, ThePollIsReArmedAfterEachPollAndNotOnceClosing) {
 // The fourth failed poll begins closing inside the dispatcher: the poll is not re-armed and
 // the next tick disconnects.
 TEST_F(DispatcherTest, TheFourthFailedPollClosesAtTheNextTick) {
-    TMainForm* form = OpenConnected(Link::Tcp, "127.0.53.8");
+    TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
     Sim.AddFault({.Kind = zelsim::FaultKind::Exception, .Unit = 21, .Times = 0});
     for (int poll = 1; poll <= 4; ++poll) {
         SCOPED_TRACE(poll);
@@ -186,7 +186,7 @@ TEST_F(DispatcherTest, TheFourthFailedPollClosesAtTheNextTick) {
 }
 
 TEST_F(DispatcherTest, Timer1QueuesThePollOnceAndStops) {
-    TMainForm* form = OpenConnected(Link::Tcp, "127.0.53.3");
+    TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
     form->Timer1Timer(form->Timer1); // disabled: nothing
     EXPECT_FALSE(form->FPollReq);
     form->Timer1->SetEnabled(true);
@@ -198,7 +198,7 @@ TEST_F(DispatcherTest, Timer1QueuesThePollOnceAndStops) {
 // The real timers: a poll two to three seconds after the connect, then its keep-alive.
 TEST_F(DispatcherTest, TheTimersRunThePollAfterTheConnect) {
     CreateForm();
-    ConnectTcp("127.0.53.4");
+    ConnectTcp(TestAddress());
     ASSERT_TRUE(Connected());
     ASSERT_TRUE(WaitUntil([&] { return !RequestsOf(20, 108).empty(); }, 6000));
     const auto polls = RequestsOf(21, 107);
@@ -211,7 +211,7 @@ TEST_F(DispatcherTest, TheTimersRunThePollAfterTheConnect) {
 // An exception escaping an operation is reported, and the dispatcher still clears the request,
 // unlocks the window and goes on ticking.
 TEST_F(DispatcherTest, AnExceptionInAnOperationIsReportedAndTheDispatcherGoesOn) {
-    TMainForm* form = OpenConnected(Link::Tcp, "127.0.53.5");
+    TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
     Sim.AddFault({.Kind = zelsim::FaultKind::Exception, .Times = 0});
     int thrown = 0;
     Seam.OnBox = [&](const TDialogRecord& box) -> std::optional<int> {
@@ -263,7 +263,7 @@ TEST_F(DispatcherTest, AnExceptionInAnOperationIsReportedAndTheDispatcherGoesOn)
 }
 
 TEST_F(DispatcherTest, ControlsAreLockedAndUnlockedAroundAnOperation) {
-    TMainForm* form = OpenConnected(Link::Tcp, "127.0.53.6");
+    TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
     const std::pair<QWidget*, QPushButton*> pages[] = {{form->Net_Tab, form->Button2},
                                                        {form->BAC_Tab, form->Button4},
                                                        {form->G50_Tab, form->Button6},
@@ -303,7 +303,7 @@ TEST_F(DispatcherTest, ControlsAreLockedAndUnlockedAroundAnOperation) {
 // Close Connection chosen while the restart waits: the hourglass of the open wait is not
 // saved, so the disconnect brings back the normal cursor.
 TEST_F(DispatcherTest, AWaitOpenedInsideAnotherDoesNotSaveTheHourglass) {
-    TMainForm* form = OpenConnected(Link::Tcp, "127.0.53.7");
+    TMainForm* form = OpenConnected(Link::Tcp, TestAddress());
     Seam.Answer(mrYes);
     form->Button7Click(form->Button7);
     ASSERT_TRUE(form->FRestartReq);
@@ -317,7 +317,7 @@ TEST_F(DispatcherTest, AWaitOpenedInsideAnotherDoesNotSaveTheHourglass) {
     EXPECT_TRUE(RequestsOf(19, 103).empty());
 
     // The restart queued for that unit is not sent to the next one.
-    ConnectTcp("127.0.53.7");
+    ConnectTcp(TestAddress());
     ASSERT_TRUE(Connected());
     form->Timer1->SetEnabled(false);
     Tick();

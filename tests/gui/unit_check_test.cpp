@@ -4,6 +4,8 @@
 
 #include "config/RegisterMap.h"
 
+#include <unistd.h>
+
 using zelcfg::TMainForm;
 
 namespace {
@@ -96,13 +98,17 @@ TEST_F(UnitCheckTest, AZelmoIsAcceptedOverTcpAndTheCounterStartsAt1) {
     TMainForm* form = CreateForm({FactoryCode()});
     ASSERT_EQ(form->FFactoryMode, !FactoryCode().isEmpty());
     ModbusTcpTransactionId = 0x4321;
-    ConnectTcp("127.0.51.1");
+    const QString address = TestAddress();
+    const QStringList octets = address.split('.');
+    ConnectTcp(address);
 
     EXPECT_TRUE(Connected());
     EXPECT_FALSE(form->FViaSerial);
-    EXPECT_EQ(form->StatusBar1Panels[0]->text(), " IP Address: 127.0.51.1");
-    EXPECT_EQ(form->FHostAddress, "127.0.51.1");
-    EXPECT_EQ(form->FHostOctets, (std::array<std::int32_t, 4>{127, 0, 51, 1}));
+    EXPECT_EQ(form->StatusBar1Panels[0]->text(), " IP Address: " + address);
+    EXPECT_EQ(form->FHostAddress, address);
+    EXPECT_EQ(form->FHostOctets,
+              (std::array<std::int32_t, 4>{octets[0].toInt(), octets[1].toInt(), octets[2].toInt(),
+                                           octets[3].toInt()}));
     EXPECT_TRUE(form->Button16->isHidden()) << "the factory write is serial only";
     EXPECT_TRUE(form->N2->isVisible());
     EXPECT_TRUE(form->UpgradeFirmware1->isVisible());
@@ -111,7 +117,7 @@ TEST_F(UnitCheckTest, AZelmoIsAcceptedOverTcpAndTheCounterStartsAt1) {
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_FALSE(Msg_Frm->isVisible());
     EXPECT_TRUE(Seam.Boxes().empty());
-    EXPECT_TRUE(IniLines().contains("IP_Address=127.0.51.1"));
+    EXPECT_TRUE(IniLines().contains("IP_Address=" + address));
 
     // One check, carrying the counter left from before; the next request carries 1.
     auto requests = Sim.Requests();
@@ -164,7 +170,7 @@ TEST_F(UnitCheckTest, AnotherUnitOrNoAnswerClosesTheLinkAtOnce) {
         Sim.ClearFaults();
         Sim.SetModel(5102);
         c.arrange(Sim);
-        Connect(c.link, "127.0.51.2");
+        Connect(c.link, TestAddress());
 
         ASSERT_EQ(Seam.Boxes().size(), 1u);
         EXPECT_EQ(Seam.Boxes()[0].kind, mtError);
@@ -194,13 +200,13 @@ TEST_F(UnitCheckTest, NoReplyOverTcpAfterSevenSeconds) {
     Sim.AddFault({.Kind = zelsim::FaultKind::NoReply, .Times = 0});
     QElapsedTimer t;
     t.start();
-    ConnectTcp("127.0.51.3");
+    ConnectTcp(TestAddress());
     EXPECT_GE(t.elapsed(), 6500);
     ASSERT_EQ(Seam.Boxes().size(), 1u);
     EXPECT_EQ(Seam.Boxes()[0].text, "No Reply From Unit. Terminating Connection...");
     ExpectBackOnChooseConnection(Link::Tcp);
     // The address was saved before the check.
-    EXPECT_TRUE(IniLines().contains("IP_Address=127.0.51.3"));
+    EXPECT_TRUE(IniLines().contains("IP_Address=" + TestAddress()));
 }
 
 // Second check spoiled: the gates of the first check stay.
@@ -307,7 +313,7 @@ TEST_F(UnitCheckTest, VersionGates) {
         Sim.SetFirmwareVersion(g.version);
         // A tick that the check clears below 1.21, and leaves alone from 1.21 on.
         form->CheckBox2->setChecked(true);
-        ConnectTcp("127.0.51.4");
+        ConnectTcp(TestAddress());
         ASSERT_TRUE(Connected());
         EXPECT_EQ(!form->Panel3->isHidden(), g.panel3);
         EXPECT_EQ(!form->Panel4->isHidden(), g.panel4);
@@ -385,13 +391,13 @@ TEST_F(UnitCheckTest, ADeviceThatIsNoSerialPortRaisesBeforeAnythingIsLocked) {
 
 TEST_F(UnitCheckTest, AnAddressOctetOutside0To255IsRefused) {
     TMainForm* form = CreateForm();
-    ASSERT_TRUE(Listen("127.0.51.5"));
+    ASSERT_TRUE(Listen(TestAddress()));
     const char* const bad[] = {"256", "", "-1", "abc", "1 ", "1.5"};
     for (int box = 0; box < 4; ++box) {
         for (const char* text : bad) {
             SCOPED_TRACE(std::string("box ") + std::to_string(box) + ": '" + text + "'");
             Seam.Clear();
-            EnterAddress("127.0.51.5");
+            EnterAddress(TestAddress());
             QLineEdit* const edits[] = {form->Edit23, form->Edit24, form->Edit25, form->Edit26};
             edits[box]->setText(text);
             const QString before = form->FHostAddress;
@@ -411,26 +417,32 @@ TEST_F(UnitCheckTest, AnAddressOctetOutside0To255IsRefused) {
 
 TEST_F(UnitCheckTest, AddressBoxesAreTakenAsNumbers) {
     TMainForm* form = CreateForm();
-    ASSERT_TRUE(Listen("127.0.51.6"));
+    // From the first address of a row on, so that "+" and the last octet fit in the box.
+    const QString address = NewAddress(std::uint32_t(::getpid() % 128) * 254);
+    const QStringList octets = address.split('.');
+    ASSERT_TRUE(Listen(address));
+    ASSERT_EQ(octets.value(1), "0");
+    ASSERT_LT(octets.value(3).toInt(), 100);
     form->Edit23->setText("127");
     form->Edit24->setText("000");
-    form->Edit25->setText("$33"); // 51
-    form->Edit26->setText("+6");
+    form->Edit25->setText("$" + QString::number(octets[2].toInt(), 16).toUpper());
+    form->Edit26->setText("+" + octets[3]);
     form->BitBtn2Click(form->BitBtn2);
-    EXPECT_EQ(form->FHostAddress, "127.0.51.6");
+    EXPECT_EQ(form->FHostAddress, address);
     EXPECT_TRUE(Connected());
 }
 
 TEST_F(UnitCheckTest, AnAddressThatDoesNotAnswerLeavesEverythingButTheText) {
     TMainForm* form = CreateForm();
     const QByteArray iniBefore = IniText();
-    EnterAddress("127.0.51.7"); // nothing listens there
+    const QString address = TestAddress(); // nothing listens there
+    EnterAddress(address);
     form->BitBtn2Click(form->BitBtn2);
     ASSERT_EQ(Seam.Boxes().size(), 1u);
     EXPECT_EQ(Seam.Boxes()[0].kind, mtError);
     EXPECT_EQ(Seam.Boxes()[0].text,
-              "127.0.51.7 is not responding. Please Select Another IP Address.");
-    EXPECT_EQ(form->FHostAddress, "127.0.51.7");
+              address + " is not responding. Please Select Another IP Address.");
+    EXPECT_EQ(form->FHostAddress, address);
     EXPECT_EQ(form->FHostOctets, (std::array<std::int32_t, 4>{192, 168, 1, 1}));
     EXPECT_EQ(IniText(), iniBefore);
     EXPECT_FALSE(form->MBTcpClient.Active());
@@ -444,7 +456,7 @@ TEST_F(UnitCheckTest, AnAddressThatDoesNotAnswerLeavesEverythingButTheText) {
     // The next write of the settings, for a port chosen in the list, takes the failed address.
     form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("COM2"));
     form->ComboBox1Select(form->ComboBox1);
-    EXPECT_TRUE(IniLines().contains("IP_Address=127.0.51.7"));
+    EXPECT_TRUE(IniLines().contains("IP_Address=" + address));
 }
 
 } // namespace

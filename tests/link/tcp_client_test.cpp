@@ -1,5 +1,6 @@
-// The blocking TCP client against plain sockets on loopback addresses of its own.
+// The blocking TCP client against plain sockets on loopback addresses held for the test.
 #include "platform/TcpClient.h"
+#include "support/LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +49,12 @@ void Aim(TTcpClient& C, const char* Host, const char* Port) {
 }
 
 TEST(TcpClient, ConnectSendWaitReceiveClose) {
-    Listener server("127.0.3.1", 502);
+    const LoopbackAddress address;
+    ASSERT_TRUE(address.Ok());
+    Listener server(address.c_str(), 502);
     ASSERT_TRUE(server.Ok());
     TTcpClient client;
-    client.SetRemoteHost("127.0.3.1");
+    client.SetRemoteHost(address.c_str());
     client.SetRemotePort("502");
     ASSERT_TRUE(client.Open());
     EXPECT_TRUE(client.Active());
@@ -81,10 +84,12 @@ TEST(TcpClient, ConnectSendWaitReceiveClose) {
 }
 
 TEST(TcpClient, WaitForDataTimesOutWithoutData) {
-    Listener server("127.0.3.2", 502);
+    const LoopbackAddress address;
+    ASSERT_TRUE(address.Ok());
+    Listener server(address.c_str(), 502);
     ASSERT_TRUE(server.Ok());
     TTcpClient client;
-    Aim(client, "127.0.3.2", "502");
+    Aim(client, address.c_str(), "502");
     ASSERT_TRUE(client.Open());
     const int peer = server.Accept();
     const auto start = Clock::now();
@@ -95,10 +100,12 @@ TEST(TcpClient, WaitForDataTimesOutWithoutData) {
 }
 
 TEST(TcpClient, PeerThatClosesEndsTheWaitAtOnce) {
-    Listener server("127.0.3.3", 502);
+    const LoopbackAddress address;
+    ASSERT_TRUE(address.Ok());
+    Listener server(address.c_str(), 502);
     ASSERT_TRUE(server.Ok());
     TTcpClient client;
-    Aim(client, "127.0.3.3", "502");
+    Aim(client, address.c_str(), "502");
     ASSERT_TRUE(client.Open());
     ::close(server.Accept());
     const auto start = Clock::now();
@@ -111,10 +118,12 @@ TEST(TcpClient, PeerThatClosesEndsTheWaitAtOnce) {
 }
 
 TEST(TcpClient, DataSentBeforeTheCloseIsStillDelivered) {
-    Listener server("127.0.3.4", 502);
+    const LoopbackAddress address;
+    ASSERT_TRUE(address.Ok());
+    Listener server(address.c_str(), 502);
     ASSERT_TRUE(server.Ok());
     TTcpClient client;
-    Aim(client, "127.0.3.4", "502");
+    Aim(client, address.c_str(), "502");
     ASSERT_TRUE(client.Open());
     const int peer = server.Accept();
     ASSERT_EQ(::send(peer, "ok", 2, 0), 2);
@@ -127,16 +136,18 @@ TEST(TcpClient, DataSentBeforeTheCloseIsStillDelivered) {
 }
 
 TEST(TcpClient, FailedOpenLeavesItUnconnected) {
+    const LoopbackAddress address;
+    ASSERT_TRUE(address.Ok());
     struct Target {
         const char* Host;
         const char* Port;
     };
     const Target targets[] = {
-        {"127.0.3.5", "502"},   // nothing listens: refused
-        {"127.0.3.5", "x502"},  // no port number
-        {"", "502"},            // no host
-        {"1.2.3.4.5", "502"},   // no address
-        {"127.0.3.5", "70000"}, // port out of range
+        {address.c_str(), "502"},   // nothing listens: refused
+        {address.c_str(), "x502"},  // no port number
+        {"", "502"},                // no host
+        {"1.2.3.4.5", "502"},       // no address
+        {address.c_str(), "70000"}, // port out of range
     };
     for (const auto& t : targets) {
         TTcpClient client;
@@ -151,10 +162,14 @@ TEST(TcpClient, FailedOpenLeavesItUnconnected) {
 }
 
 TEST(TcpClient, OpenAgainReplacesTheConnection) {
-    Listener server("127.0.3.6", 502);
+    const LoopbackAddress address;
+    ASSERT_TRUE(address.Ok());
+    const LoopbackAddress other;
+    ASSERT_TRUE(other.Ok());
+    Listener server(address.c_str(), 502);
     ASSERT_TRUE(server.Ok());
     TTcpClient client;
-    Aim(client, "127.0.3.6", "502");
+    Aim(client, address.c_str(), "502");
     ASSERT_TRUE(client.Open());
     const int first = server.Accept();
     ASSERT_TRUE(client.Open());
@@ -166,20 +181,22 @@ TEST(TcpClient, OpenAgainReplacesTheConnection) {
     ::close(first);
     ::close(second);
 
-    client.SetRemoteHost("127.0.3.7"); // nothing there
+    client.SetRemoteHost(other.c_str()); // nothing there
     EXPECT_FALSE(client.Open());
     EXPECT_FALSE(client.Active());
 }
 
 TEST(TcpClient, ConnectThatIsNotAnsweredGivesUp) {
+    const LoopbackAddress address;
+    ASSERT_TRUE(address.Ok());
     // A listener whose accept queue is full drops new connection requests unanswered.
-    Listener server("127.0.3.8", 502, 0);
+    Listener server(address.c_str(), 502, 0);
     ASSERT_TRUE(server.Ok());
     TTcpClient fill;
-    Aim(fill, "127.0.3.8", "502");
+    Aim(fill, address.c_str(), "502");
     ASSERT_TRUE(fill.Open());
     TTcpClient client;
-    Aim(client, "127.0.3.8", "502");
+    Aim(client, address.c_str(), "502");
     const auto start = Clock::now();
     EXPECT_FALSE(client.Open());
     EXPECT_GE(MsSince(start), TTcpClient::ConnectTimeoutMs - 500);

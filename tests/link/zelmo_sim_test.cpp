@@ -2,6 +2,7 @@
 // requests, and its serial framing, driven with hand-made frames.
 #include "ZelmoSim.h"
 #include "platform/TcpClient.h"
+#include "support/LoopbackAddress.h"
 #include "support/PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,12 @@ struct MapCase {
 };
 
 TEST(ZelmoSim, RegisterMapTakesAndRefuses) {
+    const LoopbackAddress address;
+    ASSERT_TRUE(address.Ok());
     ZelmoSim sim;
-    ASSERT_TRUE(sim.ListenTcp("127.0.3.40"));
+    ASSERT_TRUE(sim.ListenTcp(address.Text()));
     TTcpClient client;
-    client.SetRemoteHost("127.0.3.40");
+    client.SetRemoteHost(address.c_str());
     client.SetRemotePort("502");
     ASSERT_TRUE(client.Open());
 
@@ -93,10 +96,12 @@ TEST(ZelmoSim, RegisterMapTakesAndRefuses) {
 }
 
 TEST(ZelmoSim, FaultsPickTheirRequests) {
+    const LoopbackAddress address;
+    ASSERT_TRUE(address.Ok());
     ZelmoSim sim;
-    ASSERT_TRUE(sim.ListenTcp("127.0.3.41"));
+    ASSERT_TRUE(sim.ListenTcp(address.Text()));
     TTcpClient client;
-    client.SetRemoteHost("127.0.3.41");
+    client.SetRemoteHost(address.c_str());
     client.SetRemotePort("502");
     ASSERT_TRUE(client.Open());
     sim.AddFault({.Kind = FaultKind::Exception, .Unit = 21, .Times = 2, .ExceptionCode = 6});

@@ -7,7 +7,7 @@
 //   sim.SetRegisters(zelsim::NetworkUnit, 7, {192, 168, 1, 10});
 //   sim.ServeSerial(pty.MasterFd());             // the program opens COMn with
 //                                                //   setenv("ZEL_COMn", pty.SlavePath())
-//   sim.ListenTcp("127.0.3.1");                  // and/or TCP: an address of the test's own
+//   sim.ListenTcp(address.Text());               // and/or TCP: a LoopbackAddress held for the test
 //   sim.AddFault({.Kind = zelsim::FaultKind::NoReply, .Unit = 21});
 //   ... run the code under test ...
 //   auto requests = sim.Requests();              // or WaitForRequests(n, ms) first
@@ -107,7 +107,7 @@ public:
     // Serves RTU requests on Fd (e.g. a pty master) until destruction. Fd stays the caller's and
     // must stay open as long as the simulator lives.
     void ServeSerial(int Fd);
-    // Listens on Address:Port (a loopback address of the test's own); false when it cannot bind.
+    // Listens on Address:Port (a loopback address held for the test); false when it cannot bind.
     // Connections are served one request at a time, several connections at once.
     bool ListenTcp(const std::string& Address, std::uint16_t Port = 502);
 
