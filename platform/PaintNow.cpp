@@ -11,9 +11,11 @@
 
 namespace {
 
+// Mapped is set by the expose that follows the latest show. The window's exposed flag alone may be
+// left over from an earlier showing: it is cleared only once the unmap has been reported.
 bool Exposed(const QWidget* Window) {
     const QWindow* handle = Window->windowHandle();
-    return handle && handle->isExposed();
+    return handle && handle->isExposed() && Window->testAttribute(Qt::WA_Mapped);
 }
 
 } // namespace
