@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Widgets.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
@@ -424,7 +425,17 @@ void TMainForm::FormDestroy() {
     FComms = nullptr;
 }
 
+// Closing the link under a running operation, or the window under a modal dialog, would leave
+// the program running with no window: the operation would go on and end with its box.
+bool TMainForm::RefusesCloseSilently() const {
+    return !isEnabled() || FConnecting || QApplication::activeModalWidget() != nullptr;
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (RefusesCloseSilently()) {
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {

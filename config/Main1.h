@@ -240,9 +240,13 @@ private:
     void FinishUnitCheck(std::int32_t Model);
     bool HasUnsentChanges() const;
     void WindUpFailedRequest(bool* Request);
+    // A close that comes while something runs is refused without a word (closeEvent).
+    bool RefusesCloseSilently() const;
     // Unit Names page (Main1Names.cpp): Edit27 over the name cell of grid row ARow.
     void PlaceNameEditor(int ARow);
     QStringList FParams;
+    // True while a connect handler runs, also before it locks the window.
+    bool FConnecting = false;
 };
 
 extern TMainForm* MainForm;

@@ -7,8 +7,10 @@
 #include "config/NumberText.h"
 #include "config/RegisterMap.h"
 #include "link/ModbusTcp.h"
+#include "platform/PaintNow.h"
 
 #include <QLabel>
+#include <QScopedValueRollback>
 
 namespace zelcfg {
 
@@ -35,6 +37,7 @@ void TMainForm::ConnectConnectionHandlers() {
 }
 
 void TMainForm::BitBtn1Click(QObject*) {
+    const QScopedValueRollback connecting(FConnecting, true);
     FPollFailures = 0;
     // A port that fails to open keeps its component until the next attempt; the window owns it.
     FComms = new TVntrComms(this);
@@ -62,6 +65,7 @@ void TMainForm::BitBtn1Click(QObject*) {
 }
 
 void TMainForm::BitBtn2Click(QObject*) {
+    const QScopedValueRollback connecting(FConnecting, true);
     FPollFailures = 0;
     QLineEdit* const edits[] = {Edit23, Edit24, Edit25, Edit26};
     std::array<std::int32_t, 4> octets{};
@@ -97,10 +101,11 @@ void TMainForm::BitBtn2Click(QObject*) {
 }
 
 std::int32_t TMainForm::InterrogateUnit() {
-    repaint();
+    // Both on screen before a TCP read blocks the GUI thread.
+    PaintNow(this);
     Msg_Frm->Panel1->setText(QStringLiteral("Interrogating Unit. Please Wait....."));
     Msg_Frm->show();
-    Msg_Frm->repaint();
+    PaintNow(Msg_Frm);
 
     // Zeroed, so that a reply that stores no values reads as no unit.
     std::array<std::uint16_t, UnitCheckCount> values{};

@@ -4,6 +4,7 @@
 
 #include "config/MsgDisp.h"
 #include "config/WaitMs.h"
+#include "platform/PaintNow.h"
 
 #include <QLabel>
 
@@ -40,7 +41,8 @@ void TMainForm::ShowWaitWindow(const QString& Text) {
     const bool waitOpen = Msg_Frm->isVisible();
     Msg_Frm->Panel1->setText(Text);
     Msg_Frm->show();
-    Msg_Frm->repaint();
+    // On screen before whatever follows blocks the GUI thread.
+    PaintNow(Msg_Frm);
     if (!waitOpen) FSavedCursor = Screen->Cursor();
     Screen->SetCursor(crHourGlass);
 }

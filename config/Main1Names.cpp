@@ -5,6 +5,7 @@
 #include "config/Main1Pages.h"
 #include "config/MsgDisp.h"
 #include "config/RegisterMap.h"
+#include "platform/PaintNow.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -341,7 +342,7 @@ void TMainForm::ReadObjectNames() {
     for (int i = 1; i <= ObjectNameTotal && result == 1; ++i) {
         // With 100 names, i doubles as the percentage.
         Msg_Frm->Panel1->setText(QStringLiteral("Retrieving Object Names....%1%").arg(i));
-        Msg_Frm->repaint();
+        PaintNow(Msg_Frm);
         // Zeroed, so that a reply with fewer values than asked decodes the missing ones as zero.
         ObjectNameRecord record{};
         result = ReadRegisters(NameTable, FnReadRegisters, ObjectNameRegister(i), ObjectNameCount,
@@ -369,7 +370,7 @@ void TMainForm::WriteObjectNames() {
         const ObjectNameRecord record =
             EncodeObjectName(std::string_view(name.constData(), name.size()));
         Msg_Frm->Panel1->setText(QStringLiteral("Transmitting Object Names....%1%").arg(i));
-        Msg_Frm->repaint();
+        PaintNow(Msg_Frm);
         result = WriteRegisters(NameTable, FnWriteRegisters, ObjectNameRegister(i), ObjectNameCount,
                                 record);
     }

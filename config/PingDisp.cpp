@@ -5,6 +5,7 @@
 #include "config/NumberText.h"
 #include "platform/Application.h"
 #include "platform/Cursor.h"
+#include "platform/PaintNow.h"
 #include "platform/Widgets.h"
 #include "ui_PingDisp.h"
 
@@ -128,6 +129,9 @@ void TPingForm::SendPing() {
 
     repaint();
     Application->ProcessMessages();
+    // The echo blocks without dispatching: the dialog, perhaps only just shown, goes on screen
+    // first.
+    PaintNow(this);
     if (!FRunning) return; // no echo for a dialog that is gone
 
     IdIcmpClient1->Ping();
@@ -154,7 +158,9 @@ void TPingForm::IdIcmpClient1Reply(QObject*, const TReplyStatus& AReplyStatus) {
         FFinished = true;
         return;
     }
-    // The pause blocks: nothing is handled until the next attempt is posted.
+    // The pause blocks: nothing is handled until the next attempt is posted. The new line is on
+    // screen first.
+    PaintNow(this);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     PostMessage(FHandle, WM_NEXTPING, 0, 0);
 }

@@ -16,17 +16,33 @@ public:
     TMessage Message;
 };
 
+int Holds = 0; // GUI thread only
+
 class WindowObject : public QObject {
 public:
     explicit WindowObject(TWndMethod M) : Method(std::move(M)) {}
     bool event(QEvent* e) override {
         if (e->type() != MessageEventType) return QObject::event(e);
         TMessage m = static_cast<MessageEvent*>(e)->Message;
+        if (Holds > 0 && !Direct) {
+            // Back to the end of the queue. Every message queued meanwhile goes round the same
+            // way, so the order is kept.
+            QCoreApplication::postEvent(this, new MessageEvent(m));
+            return true;
+        }
         if (Method) Method(m);
         return true;
     }
     TWndMethod Method;
+    bool Direct = false; // handled at once, hold or not
 };
+
+// Handles every message already posted to Window now.
+void SendPosted(WindowObject* Window) {
+    Window->Direct = true;
+    QCoreApplication::sendPostedEvents(Window, MessageEventType);
+    Window->Direct = false;
+}
 
 // Handles are looked up under this lock, and a post happens while it is held, so a window can
 // be unregistered (and later freed) without a poster ever holding its address.
@@ -59,13 +75,20 @@ void DeallocateHWnd(HWND Wnd) {
         window = it->second;
         Registry.erase(it);
     }
-    QCoreApplication::sendPostedEvents(window, MessageEventType);
+    SendPosted(window);
     delete window;
 }
 
 void DispatchPostedMessages(HWND Wnd) {
-    if (WindowObject* window = Find(Wnd))
-        QCoreApplication::sendPostedEvents(window, MessageEventType);
+    if (WindowObject* window = Find(Wnd)) SendPosted(window);
+}
+
+void HoldPostedMessages() {
+    ++Holds;
+}
+
+void ReleasePostedMessages() {
+    if (Holds > 0) --Holds;
 }
 
 bool PostMessage(HWND Wnd, std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam) {

@@ -27,6 +27,12 @@ void DeallocateHWnd(HWND Wnd);
 // Handles at once, in the calling (GUI) thread, every message already posted to Wnd.
 void DispatchPostedMessages(HWND Wnd);
 
+// GUI thread only. While a hold is on (holds nest), posted messages stay queued: they are handled
+// after the last release, in the order they were posted. DispatchPostedMessages and
+// DeallocateHWnd still handle them at once.
+void HoldPostedMessages();
+void ReleasePostedMessages();
+
 // Any thread. False when Wnd does not exist (any more); the message is then not queued.
 bool PostMessage(HWND Wnd, std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam);
 // GUI thread only: runs the window procedure now and gives the message's result (0 without a

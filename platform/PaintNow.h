@@ -1,0 +1,13 @@
+// Putting a window on screen, painted, before a call that blocks the GUI thread without
+// dispatching (a TCP connect or transaction, an ICMP echo).
+#pragma once
+
+class QWidget;
+
+// Paints Widget's window at once. A window that was only just shown is not on screen yet: the
+// window system maps and exposes it asynchronously, and nothing paints until it has. So this waits
+// (up to TimeoutMs) for the expose, handling meanwhile only what the window system sends besides
+// user input: no timer fires, no posted message of a message window is handled (both come later,
+// the messages in their order), and user input stays queued. True when the window is on screen
+// and painted.
+bool PaintNow(QWidget* Widget, int TimeoutMs = 500);
