@@ -4,6 +4,7 @@
 #include "config/BeepMessageDlg.h"
 #include "config/about.h"
 #include "platform/Application.h"
+#include "platform/FormPlacement.h"
 #include "platform/Widgets.h"
 
 #include <QCloseEvent>
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QScreen>
 #include <QStatusBar>
 
 namespace zelcfg {
@@ -182,20 +182,13 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::SetUpComponents() {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
     // The design's client area is the central part plus the status bar; the menu bar comes on top.
     centralWidget()->setFixedSize(409, 372 - 19);
     StatusBar1->setFixedHeight(19);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
-    // Centred on the screen when first shown.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - width()) / 2,
-             area.top() + (area.height() - height()) / 2);
-    }
+    SetFixedBorder(this, TBorderIcons::SystemMenuMinimise);
+    CentreOnScreen(this);
 
     for (std::size_t i = 0; i < StatusBar1Panels.size(); ++i) {
         auto* panel = new QLabel(StatusBar1);

@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 #include "platform/Widgets.h"
 #include "platform/WindowsVersion.h"
 
