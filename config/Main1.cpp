@@ -4,6 +4,7 @@
 #include "config/BeepMessageDlg.h"
 #include "config/about.h"
 #include "platform/Application.h"
+#include "platform/FormPlacement.h"
 #include "platform/Widgets.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QScreen>
 #include <QStatusBar>
 
 namespace zelcfg {
@@ -183,20 +183,13 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::SetUpComponents() {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
     // The design's client area is the central part plus the status bar; the menu bar comes on top.
     centralWidget()->setFixedSize(409, 372 - 19);
     StatusBar1->setFixedHeight(19);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
-    // Centred on the screen when first shown.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - width()) / 2,
-             area.top() + (area.height() - height()) / 2);
-    }
+    SetFixedBorder(this, TBorderIcons::SystemMenuMinimise);
+    CentreOnScreen(this);
 
     for (std::size_t i = 0; i < StatusBar1Panels.size(); ++i) {
         auto* panel = new QLabel(StatusBar1);
@@ -240,21 +233,21 @@ void TMainForm::SetUpComponents() {
 }
 
 void TMainForm::FormCreate() {
-    // 1. Factory mode: the first argument against the build's access code; no code, no mode.
+    // Factory mode: the first argument against the build's access code; no code, no mode.
     const QString code = QString::fromUtf8(buildsettings::FactoryAccessCode);
     FFactoryMode = !FParams.isEmpty() && !code.isEmpty() &&
                    QString::compare(FParams.front(), code, Qt::CaseInsensitive) == 0;
 
-    // 2, 3. The port search.
+    // The port search, offered on some systems only.
     BitBtn4->SetCaption(QStringLiteral("Find Installed\rCOM Ports"));
     BitBtn4->setVisible(false);
     if (PortSearchOffered(GetWindowsKind())) BitBtn4->setVisible(true);
 
-    // 4. The settings file's directory.
+    // The settings file's directory.
     FIniDir = QDir::currentPath();
     if (!FIniDir.endsWith(QLatin1Char('/'))) FIniDir += QLatin1Char('/');
 
-    // 5, 6.
+    // The factory-only Set button, and the starting state of the dispatcher and the link.
     Button16->setVisible(FFactoryMode);
     FRestartReq = false;
     FClosing = false;
@@ -262,34 +255,34 @@ void TMainForm::FormCreate() {
     FResetting = false;
     FViaSerial = true;
 
-    // 7. Only "Choose Connection" shows.
+    // Only "Choose Connection" shows.
     for (QWidget* page : {Net_Tab, G50_Tab, BAC_Tab, Name_Tab, Diag_Tab})
         PageControl1->SetTabVisible(page, false);
     PageControl1->setCurrentIndex(3);
     PageControl2->setCurrentWidget(Activity_Tab);
 
-    // 8.
+    // The edit boxes by role, as the pages' loops walk them.
     FFieldEdits = {nullptr, Edit1,  Edit2,  Edit3,  Edit4,  Edit5,  Edit6,  Edit7,  Edit8,  Edit9,
                    Edit10,  Edit11, Edit12, Edit13, Edit14, Edit15, Edit16, Edit17, Edit18, Edit19,
                    Edit20,  Edit21, Edit22, Edit23, Edit24, Edit25, Edit26, Edit27, Edit28};
 
-    // 9.
+    // The activity ticks, all clear.
     FG50Images = {nullptr, Image2, Image3, Image4, Image5, Image11};
     FG50Flags = 0;
     FBACnetImages = {nullptr, Image6, Image7, Image8, Image9, Image10};
     FBACnetFlags = 0;
 
-    // 10.
+    // The comparison box's hint.
     CheckBox1->setToolTip(
         VclText(QStringLiteral("Tick If You Want To Enable The Comparison Between\rThe Current "
                                "Setting And The New Setting.\rEnabling Prevents The G50 From "
                                "Being Continuously\rUpdated With The Same Value.")));
 
-    // 11. Leaves Panel2 and its fields disabled.
+    // Ticking and clearing the foreign-device box leaves Panel2 and its fields disabled.
     CheckBox2->setChecked(true);
     CheckBox2->setChecked(false);
 
-    // 12. A settings file that cannot be created is reported, and start-up goes on with the
+    // The settings. A file that cannot be created is reported, and start-up goes on with the
     // defaults LoadSettings has already taken, so that the window is usable.
     try {
         LoadSettings();
@@ -297,11 +290,11 @@ void TMainForm::FormCreate() {
         Application->ShowException(e);
     }
 
-    // 13, 14.
+    // A saved port above COM8 joins the list; connecting needs a port.
     if (FCommPortNo > 8) ComboBox1->addItem(QStringLiteral("COM%1").arg(FCommPortNo));
     BitBtn1->setEnabled(FCommPortNo > 0);
 
-    // 15.
+    // Every page in its disconnected state.
     ResetDisplay();
 }
 

@@ -1,37 +1,20 @@
 #include "config/MsgDisp.h"
 
-#include "platform/Application.h"
-#include "platform/Widgets.h"
-#include "ui_MsgDisp.h"
+#include "platform/FormPlacement.h"
 
 #include <QEvent>
 
 TMsg_Frm* Msg_Frm = nullptr;
 
-int CentredEdge(int outerPos, int outer, int inner) {
-    return outerPos + (outer - inner) / 2;
-}
-
 TMsg_Frm::TMsg_Frm(QWidget* Owner)
-    : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      ui(std::make_unique<Ui::TMsg_Frm>()) {
-    ui->setupUi(this);
+    : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setupUi(this);
     setFixedSize(size());
-    Panel2 = ui->Panel2;
-    Shape1 = ui->Shape1;
-    Shape2 = ui->Shape2;
-    Panel1 = ui->Panel1;
 }
 
-TMsg_Frm::~TMsg_Frm() = default;
-
+// On every showing, so that the window follows the main window when that has moved.
 void TMsg_Frm::FormShow() {
-    QWidget* main = Application->MainForm();
-    if (!main) return;
-    const QRect outer = main->frameGeometry();
-    const QRect own = frameGeometry();
-    move(CentredEdge(outer.left(), outer.width(), own.width()),
-         CentredEdge(outer.top(), outer.height(), own.height()));
+    CentreOnMainForm(this);
 }
 
 void TMsg_Frm::changeEvent(QEvent* event) {

@@ -5,9 +5,8 @@
 #include "config/NumberText.h"
 #include "platform/Application.h"
 #include "platform/Cursor.h"
+#include "platform/FormPlacement.h"
 #include "platform/PaintNow.h"
-#include "platform/Widgets.h"
-#include "ui_PingDisp.h"
 
 #include <QDateTime>
 #include <QShowEvent>
@@ -44,18 +43,9 @@ bool ReadPingAddress(std::array<int, 4>& octets) {
     return true;
 }
 
-TPingForm::TPingForm(QWidget* Owner)
-    : TDialogForm(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                             Qt::WindowCloseButtonHint),
-      ui(std::make_unique<::Ui::TPingForm>()) {
-    ui->setupUi(this);
-    setFixedSize(size());
-    GroupBox1 = ui->GroupBox1;
-    Label1 = ui->Label1;
-    Button1 = ui->Button1;
-    ListBox1 = ui->ListBox1;
-    Label2 = ui->Label2;
+TPingForm::TPingForm(QWidget* Owner) : TDialogForm(Owner) {
+    setupUi(this);
+    SetFixedBorder(this, TBorderIcons::SystemMenuMinimise);
 
     IdIcmpClient1 = new TIdIcmpClient(this);
     IdIcmpClient1->setObjectName(QStringLiteral("IdIcmpClient1"));

@@ -3,22 +3,13 @@
 
 #include "platform/IdIcmpClient.h"
 #include "platform/MessageWindow.h"
-
 #include "platform/Widgets.h"
+#include "ui_PingDisp.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
-
-class QGroupBox;
-class QLabel;
-class QListWidget;
-class QPushButton;
-namespace Ui {
-class TPingForm;
-}
 
 namespace zelcfg {
 
@@ -38,18 +29,13 @@ int ElapsedMsPlusOne(const TTimeStamp& from, const TTimeStamp& to);
 // Selected." and false.
 bool ReadPingAddress(std::array<int, 4>& octets);
 
-class TPingForm : public TDialogForm {
+class TPingForm : public TDialogForm, public ::Ui::TPingForm {
     Q_OBJECT
 public:
     explicit TPingForm(QWidget* Owner = nullptr);
     ~TPingForm() override;
 
-    QGroupBox* GroupBox1;
-    QLabel* Label1;
     TIdIcmpClient* IdIcmpClient1;
-    QPushButton* Button1;
-    QListWidget* ListBox1;
-    QLabel* Label2;
 
     TTimeStamp FStartStamp;
     TTimeStamp FReplyStamp;
@@ -73,7 +59,6 @@ protected:
 private:
     void WndProc(TMessage& Message);
 
-    std::unique_ptr<::Ui::TPingForm> ui;
     HWND FHandle = 0;
     bool FRunning = false;  // from the show until the dialog closes
     bool FFinished = false; // the fourth line is in and the cursor restored

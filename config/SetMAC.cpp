@@ -8,8 +8,7 @@
 #include "config/WaitMs.h"
 #include "platform/Cursor.h"
 #include "platform/Dialogs.h"
-#include "platform/Widgets.h"
-#include "ui_SetMAC.h"
+#include "platform/FormPlacement.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,29 +48,9 @@ QString HexText(std::uint32_t value) {
 
 } // namespace
 
-TMACFrm::TMACFrm(QWidget* Owner)
-    : TDialogForm(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<::Ui::TMACFrm>()) {
-    ui->setupUi(this);
-    setFixedSize(size());
-    GroupBox1 = ui->GroupBox1;
-    Button1 = ui->Button1;
-    Button2 = ui->Button2;
-    Edit1 = ui->Edit1;
-    Edit2 = ui->Edit2;
-    Edit3 = ui->Edit3;
-    Edit4 = ui->Edit4;
-    Edit5 = ui->Edit5;
-    Edit6 = ui->Edit6;
-    Label1 = ui->Label1;
-    Label2 = ui->Label2;
-    Label3 = ui->Label3;
-    Label4 = ui->Label4;
-    Label5 = ui->Label5;
-    Label6 = ui->Label6;
-    Edit7 = ui->Edit7;
-    BitBtn1 = ui->BitBtn1;
+TMACFrm::TMACFrm(QWidget* Owner) : TDialogForm(Owner) {
+    setupUi(this);
+    SetFixedBorder(this, TBorderIcons::SystemMenu);
 
     for (QLineEdit* e : {Edit1, Edit2, Edit3}) {
         QPalette pal = e->palette();
@@ -93,8 +72,6 @@ TMACFrm::TMACFrm(QWidget* Owner)
         e->installEventFilter(this);
     Edit4->setFocus();
 }
-
-TMACFrm::~TMACFrm() = default;
 
 void TMACFrm::FormCreate() {
     FOctetEdits = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};

@@ -1,9 +1,8 @@
 #include "config/about.h"
 
 #include "platform/Application.h"
+#include "platform/FormPlacement.h"
 #include "platform/VersionInfo.h"
-#include "platform/Widgets.h"
-#include "ui_about.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -57,21 +56,9 @@ const char* const VersionKeys[] = {
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* Owner, TAboutForm form)
-    : TDialogForm(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                             Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TAboutBox>()) {
-    ui->setupUi(this);
-    setFixedSize(size());
-    OKButton = ui->OKButton;
-    Label1 = ui->Label1;
-    Label2 = ui->Label2;
-    Label3 = ui->Label3;
-    Bevel1 = ui->Bevel1;
-    Image2 = ui->Image2;
-    Bevel2 = ui->Bevel2;
-    Image1 = ui->Image1;
+TAboutBox::TAboutBox(QWidget* Owner, TAboutForm form) : TDialogForm(Owner) {
+    setupUi(this);
+    SetFixedBorder(this, TBorderIcons::SystemMenuMinimise);
 
     if (form == TAboutForm::Zelflash) {
         Bevel2->setBevelStyle(TBevel::bsLowered);
@@ -86,8 +73,6 @@ TAboutBox::TAboutBox(QWidget* Owner, TAboutForm form)
     SetModalResult(OKButton, this, 1);
     FormCreate();
 }
-
-TAboutBox::~TAboutBox() = default;
 
 void TAboutBox::FormCreate() {
     ReadVersionInfo();
@@ -115,7 +100,7 @@ void TAboutBox::ReadVersionInfo() {
                     if (VerQueryValue(block, prefix + QLatin1String(VersionKeys[i - 1]), value))
                         FVersionStrings[i] = *value.text;
             }
-            // GetFixedFileInfo
+            // GetFixedFileInfo: the pre-release flag counts only inside the flags mask.
             if (VerQueryValue(block, QStringLiteral("\\"), value))
                 preRelease = (value.fixedInfo->dwFileFlags & value.fixedInfo->dwFileFlagsMask &
                               VS_FF_PRERELEASE) != 0;

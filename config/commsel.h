@@ -3,32 +3,12 @@
 #pragma once
 
 #include "platform/Widgets.h"
+#include "ui_commsel.h"
 
-#include <QDialog>
-#include <memory>
-
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-namespace Ui {
-class TCommSelFrm;
-}
-
-class TCommSelFrm : public TDialogForm {
+class TCommSelFrm : public TDialogForm, public Ui::TCommSelFrm {
     Q_OBJECT
 public:
     explicit TCommSelFrm(QWidget* Owner = nullptr);
-    ~TCommSelFrm() override;
-
-    QGroupBox* GroupBox1;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QComboBox* ComboBox1;
-    QLabel* Label1;
-
-private:
-    std::unique_ptr<Ui::TCommSelFrm> ui;
 };
 
 extern TCommSelFrm* CommSelFrm;

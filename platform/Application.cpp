@@ -1,7 +1,6 @@
 #include "platform/Application.h"
 
 #include "platform/DialogSeam.h"
-#include "platform/Dialogs.h"
 #include "platform/Widgets.h"
 
 #include <QCoreApplication>
@@ -17,7 +16,7 @@ TApplication theApplication;
 TApplication* const Application = &theApplication;
 
 void TApplication::SetTitle(const QString& title) {
-    FTitle = title;
+    SetApplicationTitle(title);
     if (QCoreApplication::instance()) QCoreApplication::setApplicationName(title);
 }
 

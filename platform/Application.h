@@ -1,6 +1,8 @@
 // The application object: title, message processing, the default error report and hint activation.
 #pragma once
 
+#include "platform/ApplicationState.h"
+
 #include <QApplication>
 #include <QPoint>
 #include <QString>
@@ -10,12 +12,12 @@ class QWidget;
 
 class TApplication {
 public:
-    QString Title() const { return FTitle; }
+    QString Title() const { return ApplicationTitle(); }
     void SetTitle(const QString& title);
 
     // The form that dialogs centre on ("the main window").
-    QWidget* MainForm() const { return FMainForm; }
-    void SetMainForm(QWidget* form) { FMainForm = form; }
+    QWidget* MainForm() const { return ApplicationMainForm(); }
+    void SetMainForm(QWidget* form) { SetApplicationMainForm(form); }
 
     // Path of the running program's own file.
     QString ExeName() const;
@@ -32,10 +34,6 @@ public:
 
     // Shows the hint of the control under the given screen position at once.
     void ActivateHint(const QPoint& cursorPos);
-
-private:
-    QString FTitle;
-    QWidget* FMainForm = nullptr;
 };
 
 extern TApplication* const Application;

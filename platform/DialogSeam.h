@@ -2,7 +2,7 @@
 // sound is played; each box is recorded and answered.
 #pragma once
 
-#include "platform/Dialogs.h"
+#include "platform/MsgDlgTypes.h"
 
 #include <QString>
 #include <deque>

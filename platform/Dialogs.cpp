@@ -1,6 +1,6 @@
 #include "platform/Dialogs.h"
 
-#include "platform/Application.h"
+#include "platform/ApplicationState.h"
 #include "platform/DialogSeam.h"
 #include "platform/Widgets.h"
 
@@ -110,13 +110,6 @@ ca_context* SoundContext() {
 
 } // namespace
 
-std::vector<TMsgDlgBtn> TMsgDlgButtons::List() const {
-    std::vector<TMsgDlgBtn> list;
-    for (int b = mbYes; b <= mbHelp; ++b)
-        if (Contains(static_cast<TMsgDlgBtn>(b))) list.push_back(static_cast<TMsgDlgBtn>(b));
-    return list;
-}
-
 QString MsgDlgCaption(TMsgDlgType type) {
     switch (type) {
     case mtWarning:
@@ -130,52 +123,12 @@ QString MsgDlgCaption(TMsgDlgType type) {
     case mtCustom:
         break;
     }
-    return Application->Title();
-}
-
-int MsgDlgButtonResult(TMsgDlgBtn button) {
-    switch (button) {
-    case mbYes:
-        return mrYes;
-    case mbNo:
-        return mrNo;
-    case mbOK:
-        return mrOk;
-    case mbCancel:
-        return mrCancel;
-    case mbAbort:
-        return mrAbort;
-    case mbRetry:
-        return mrRetry;
-    case mbIgnore:
-        return mrIgnore;
-    case mbAll:
-        return mrAll;
-    case mbNoToAll:
-        return mrNoToAll;
-    case mbYesToAll:
-        return mrYesToAll;
-    case mbHelp:
-        return mrNone;
-    }
-    return mrNone;
-}
-
-TMsgDlgBtn MsgDlgDefaultButton(TMsgDlgButtons buttons) {
-    if (buttons.Contains(mbOK)) return mbOK;
-    if (buttons.Contains(mbYes)) return mbYes;
-    return mbRetry;
-}
-
-TMsgDlgBtn MsgDlgCancelButton(TMsgDlgButtons buttons) {
-    if (buttons.Contains(mbCancel)) return mbCancel;
-    if (buttons.Contains(mbNo)) return mbNo;
-    return mbOK;
+    return ApplicationTitle();
 }
 
 std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& Msg, TMsgDlgType DlgType,
                                                  TMsgDlgButtons Buttons) {
-    std::unique_ptr<QMessageBox> box = std::make_unique<TMessageForm>(Application->MainForm());
+    std::unique_ptr<QMessageBox> box = std::make_unique<TMessageForm>(ApplicationMainForm());
     box->setWindowTitle(MsgDlgCaption(DlgType));
     box->setIcon(KindIcon(DlgType));
     box->setTextFormat(Qt::PlainText);
@@ -210,7 +163,7 @@ int MessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, 
 void ShowMessage(const QString& Msg) {
     TDialogRecord record;
     record.source = TDialogRecord::Source::ShowMessage;
-    record.caption = Application->Title();
+    record.caption = ApplicationTitle();
     record.text = Msg;
     record.buttons = {mbOK};
     if (TDialogSeam* seam = TDialogSeam::Active()) {
@@ -218,7 +171,7 @@ void ShowMessage(const QString& Msg) {
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, record.caption, VclText(Msg), QMessageBox::Ok,
-                    Application->MainForm());
+                    ApplicationMainForm());
     box.exec();
 }
 

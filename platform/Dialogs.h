@@ -1,73 +1,15 @@
 // Message dialogs and the message beep, as the forms' code calls them.
 #pragma once
 
+#include "platform/MsgDlgTypes.h"
+
 #include <QString>
-#include <initializer_list>
 #include <memory>
-#include <vector>
 
 class QMessageBox;
 
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-
-enum TMsgDlgBtn {
-    mbYes,
-    mbNo,
-    mbOK,
-    mbCancel,
-    mbAbort,
-    mbRetry,
-    mbIgnore,
-    mbAll,
-    mbNoToAll,
-    mbYesToAll,
-    mbHelp
-};
-
-// Modal results.
-enum : int {
-    mrNone = 0,
-    mrOk = 1,
-    mrCancel = 2,
-    mrAbort = 3,
-    mrRetry = 4,
-    mrIgnore = 5,
-    mrYes = 6,
-    mrNo = 7,
-    mrAll = 8,
-    mrNoToAll = 9,
-    mrYesToAll = 10
-};
-
-// A set of buttons: TMsgDlgButtons{mbYes, mbNo}.
-class TMsgDlgButtons {
-public:
-    constexpr TMsgDlgButtons() = default;
-    constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
-        for (TMsgDlgBtn b : buttons)
-            FBits |= 1u << b;
-    }
-    constexpr bool Contains(TMsgDlgBtn b) const { return (FBits >> b) & 1u; }
-    constexpr TMsgDlgButtons& operator<<(TMsgDlgBtn b) {
-        FBits |= 1u << b;
-        return *this;
-    }
-    constexpr bool operator==(const TMsgDlgButtons&) const = default;
-    // In the order the dialog shows them.
-    std::vector<TMsgDlgBtn> List() const;
-
-private:
-    unsigned FBits = 0;
-};
-
 // The box's caption for a kind: "Warning", "Error", "Information", "Confirm", or the title.
 QString MsgDlgCaption(TMsgDlgType type);
-// The result of a button (mbOK -> mrOk, mbYes -> mrYes, ...).
-int MsgDlgButtonResult(TMsgDlgBtn button);
-// The button that Enter presses and the one that Escape presses.
-TMsgDlgBtn MsgDlgDefaultButton(TMsgDlgButtons buttons);
-TMsgDlgBtn MsgDlgCancelButton(TMsgDlgButtons buttons);
-
 // The dialog as MessageDlg shows it (not yet shown); the result of exec() is the modal result.
 std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& Msg, TMsgDlgType DlgType,
                                                  TMsgDlgButtons Buttons);

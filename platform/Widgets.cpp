@@ -1,6 +1,6 @@
 #include "platform/Widgets.h"
 
-#include "platform/Application.h"
+#include "platform/FormPlacement.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -184,15 +184,6 @@ void TBitBtn::ApplyStyle() {
     else
         setToolButtonStyle(FLayout == blGlyphTop ? Qt::ToolButtonTextUnderIcon
                                                  : Qt::ToolButtonTextBesideIcon);
-}
-
-void CentreOnMainForm(QWidget* window) {
-    QWidget* main = Application->MainForm();
-    if (!main || main == window) return;
-    const QRect outer = main->frameGeometry();
-    const QRect own = window->frameGeometry();
-    window->move(outer.left() + (outer.width() - own.width()) / 2,
-                 outer.top() + (outer.height() - own.height()) / 2);
 }
 
 void TDialogForm::reject() {

@@ -101,8 +101,6 @@ private:
 };
 
 class QAbstractButton;
-// Centres a window over the application's main form (dialogs created without an owner).
-void CentreOnMainForm(QWidget* window);
 
 // A modal form as the programs' dialogs are: Escape does nothing (no button is the cancel
 // button), the close box gives Cancel (2), and it is centred on the main form also without an

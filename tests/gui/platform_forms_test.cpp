@@ -3,12 +3,15 @@
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
+#include "platform/FormPlacement.h"
 #include "platform/Widgets.h"
 #include "platform/WindowsVersion.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QTabBar>
 #include <QToolTip>
 #include <cstring>
@@ -159,6 +162,33 @@ TEST(BitBtnTest, CaptionLinesAndGlyphLayout) {
     QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
     button.click();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(FixedBorderTest, KeepsTheWindowTypeAndHoldsThePresentSize) {
+    QDialog dialog;
+    QMainWindow main;
+    const struct {
+        QWidget* window;
+        Qt::WindowType type;
+        TBorderIcons icons;
+        bool minimise;
+    } cases[] = {
+        {&dialog, Qt::Dialog, TBorderIcons::SystemMenu, false},
+        {&main, Qt::Window, TBorderIcons::SystemMenuMinimise, true},
+    };
+    for (const auto& c : cases) {
+        c.window->resize(225, 137);
+        SetFixedBorder(c.window, c.icons);
+        const Qt::WindowFlags flags = c.window->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, c.type);
+        for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint,
+                                    Qt::WindowCloseButtonHint, Qt::MSWindowsFixedSizeDialogHint})
+            EXPECT_TRUE(flags & hint) << hint;
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), c.minimise);
+        EXPECT_EQ(c.window->minimumSize(), QSize(225, 137));
+        EXPECT_EQ(c.window->maximumSize(), QSize(225, 137));
+    }
 }
 
 TEST(WindowsVersionTest, FixedRecordOfAVersionSixNtSystem) {

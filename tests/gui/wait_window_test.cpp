@@ -2,6 +2,7 @@
 #include "config/MsgDisp.h"
 
 #include "platform/Application.h"
+#include "platform/FormPlacement.h"
 #include "platform/Widgets.h"
 
 #include <QFrame>
