@@ -2,7 +2,7 @@
 // TCP master on loopback, each beside libmodbus (when it is there) talking to the same simulator,
 // in interleaved rounds. Prints the median and p99 per transaction and the ratio of the medians;
 // then the reply detection latency: from the last byte of a reply written into the pty to
-// TVntrComms::WaitReply returning.
+// TVntrComms::WaitReply returning (and, for comparison, to libmodbus's read returning).
 //
 //   link_round_trip [rounds [transactions]]     defaults: 5 rounds of 1,000
 #include "link/ModbusRtu.h"
@@ -183,17 +183,11 @@ Master Libmodbus(const std::string& Name, std::function<modbus_t*()> Create) {
 }
 #endif
 
-// A device that answers every 8-byte request on the pty master at once with one fixed reply,
-// and notes the time just after the reply's last byte went into the pty.
+// A device that answers every 8-byte request on the pty master at once with the registers, in
+// the request's function, and notes the time just after the reply's last byte went into the pty.
 class StampingResponder {
 public:
     explicit StampingResponder(int Fd) : FFd(Fd) {
-        FReply = {Unit, FnRead, 2 * Count};
-        for (std::uint16_t v : Expected()) {
-            FReply.push_back(static_cast<std::uint8_t>(v >> 8));
-            FReply.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        }
-        AppendCrc(FReply);
         FThread = std::thread([this] { Run(); });
     }
     ~StampingResponder() {
@@ -202,7 +196,14 @@ public:
     }
     // Nanoseconds of the steady clock at the last reply written; 0 until then.
     std::int64_t TakeStamp() { return FStamp.exchange(0); }
-    std::int64_t PeekStamp() const { return FStamp.load(); }
+    // Waits for the stamp of the reply just seen: it is noted after write() has returned, so the
+    // master may have seen the reply first.
+    std::int64_t AwaitStamp() {
+        std::int64_t stamp;
+        while ((stamp = TakeStamp()) == 0)
+            std::this_thread::yield();
+        return stamp;
+    }
 
 private:
     void Run() {
@@ -215,10 +216,16 @@ private:
             if (n <= 0) continue;
             got.insert(got.end(), buf, buf + n);
             while (got.size() >= 8) {
+                std::vector<std::uint8_t> reply{Unit, got[1], 2 * Count};
+                for (std::uint16_t v : Expected()) {
+                    reply.push_back(static_cast<std::uint8_t>(v >> 8));
+                    reply.push_back(static_cast<std::uint8_t>(v & 0xFF));
+                }
+                AppendCrc(reply);
                 got.erase(got.begin(), got.begin() + 8);
                 std::size_t done = 0;
-                while (done < FReply.size()) {
-                    const ssize_t w = ::write(FFd, FReply.data() + done, FReply.size() - done);
+                while (done < reply.size()) {
+                    const ssize_t w = ::write(FFd, reply.data() + done, reply.size() - done);
                     if (w > 0) done += static_cast<std::size_t>(w);
                 }
                 FStamp = Clock::now().time_since_epoch().count();
@@ -227,24 +234,23 @@ private:
     }
 
     int FFd;
-    std::vector<std::uint8_t> FReply;
     std::atomic<bool> FStop = false;
     std::atomic<std::int64_t> FStamp = 0;
     std::thread FThread;
 };
 
+double MicrosSinceStamp(std::int64_t Returned, std::int64_t Stamp) {
+    return double(Returned - Stamp) / 1000.0;
+}
+
 // The steps of ModbusRtuReadRegisters, with the time taken as soon as the wait returns.
-std::vector<double> DetectionLatency(int Transactions) {
-    std::vector<double> samples;
-    PtyPair pty;
-    if (!pty.Ok()) return samples;
-    StampingResponder responder(pty.MasterFd());
-    ::setenv(PortVariable, pty.SlavePath().c_str(), 1);
+void OurDetectionRound(const std::string& SlavePath, StampingResponder& Responder, int Transactions,
+                       std::vector<double>& Samples) {
+    ::setenv(PortVariable, SlavePath.c_str(), 1);
     TVntrComms comms;
     comms.CommPort = Port;
     comms.RxBufferSize = 200;
-    if (!comms.Open()) return samples;
-
+    if (!comms.Open()) return;
     std::uint8_t frame[8];
     ModbusRtuReadRegistersFrame(frame, Unit, FnRead, FirstReg, Count);
     const std::uint8_t addr[2] = {Unit, 0};
@@ -258,21 +264,35 @@ std::vector<double> DetectionLatency(int Transactions) {
         TRxCondition* active = conditions.get();
         comms.SetConditions(active);
         comms.ResetConditions();
-        responder.TakeStamp();
         comms.Send(frame, sizeof frame, SerialTicks);
         const std::int32_t r = comms.WaitReply();
         const auto returned = Clock::now().time_since_epoch().count();
         comms.ClearConditions();
-        if (r != 1) continue;
-        // The responder notes its time after write() has returned; wait for it should the reply
-        // have been seen first.
-        while (responder.PeekStamp() == 0)
-            std::this_thread::yield();
-        samples.push_back(double(returned - responder.TakeStamp()) / 1000.0);
+        if (r == 1) Samples.push_back(MicrosSinceStamp(returned, Responder.AwaitStamp()));
     }
     comms.Close();
-    return samples;
 }
+
+#ifdef ZEL_HAVE_LIBMODBUS
+// The same for libmodbus: up to its read returning (which includes its CRC test).
+void LibmodbusDetectionRound(const std::string& SlavePath, StampingResponder& Responder,
+                             int Transactions, std::vector<double>& Samples) {
+    modbus_t* ctx = modbus_new_rtu(SlavePath.c_str(), 9600, 'N', 8, 1);
+    if (ctx == nullptr) return;
+    modbus_set_slave(ctx, Unit);
+    modbus_set_response_timeout(ctx, 5, 0);
+    if (modbus_connect(ctx) == 0) {
+        for (int i = 0; i < Transactions; ++i) {
+            std::uint16_t values[Count];
+            const int n = modbus_read_registers(ctx, FirstReg, Count, values);
+            const auto returned = Clock::now().time_since_epoch().count();
+            if (n == Count) Samples.push_back(MicrosSinceStamp(returned, Responder.AwaitStamp()));
+        }
+        modbus_close(ctx);
+    }
+    modbus_free(ctx);
+}
+#endif
 
 void PrintRow(const Master& M, const Master* Peer) {
     const Stats s = Summarise(M.Samples);
@@ -354,9 +374,26 @@ int main(int argc, char** argv) {
     std::printf("libmodbus not found: no comparison\n");
 #endif
 
-    const Stats d = Summarise(DetectionLatency(rounds * transactions));
+    // Detection latency, against a responder that notes when it wrote the reply's last byte.
+    PtyPair stamped;
+    if (!stamped.Ok()) return 1;
+    StampingResponder responder(stamped.MasterFd());
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        OurDetectionRound(stamped.SlavePath(), responder, transactions, ours);
+#ifdef ZEL_HAVE_LIBMODBUS
+        LibmodbusDetectionRound(stamped.SlavePath(), responder, transactions, theirs);
+#endif
+    }
+    const Stats d = Summarise(ours);
     std::printf("reply detection (last byte into the pty to WaitReply returned): median %.1f us, "
                 "p99 %.1f us\n",
                 d.Median, d.P99);
+#ifdef ZEL_HAVE_LIBMODBUS
+    const Stats l = Summarise(theirs);
+    std::printf("  libmodbus (last byte into the pty to its read returned): median %.1f us, "
+                "p99 %.1f us\n",
+                l.Median, l.P99);
+#endif
     return 0;
 }
