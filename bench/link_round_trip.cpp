@@ -81,11 +81,15 @@ struct Master {
     int Failures = 0;
 };
 
-std::vector<std::uint16_t> Expected() {
-    std::vector<std::uint16_t> v;
-    for (std::uint16_t i = 0; i < Count; ++i)
-        v.push_back(static_cast<std::uint16_t>(0x1100 + i * 0x0101));
-    return v;
+// What the simulator's unit holds in the registers read: 0x1100, 0x1201, ...
+const std::vector<std::uint16_t>& Expected() {
+    static const std::vector<std::uint16_t> values = [] {
+        std::vector<std::uint16_t> v;
+        for (std::uint16_t i = 0; i < Count; ++i)
+            v.push_back(static_cast<std::uint16_t>(0x1100 + i * 0x0101));
+        return v;
+    }();
+    return values;
 }
 
 bool RunRound(Master& M, int Transactions) {
