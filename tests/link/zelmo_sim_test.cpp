@@ -124,6 +124,79 @@ TEST(ZelmoSim, FaultsPickTheirRequests) {
     EXPECT_EQ(sim.Register(BacnetObjectUnit, 3), 9);
 }
 
+// A standard master reads with function 3; with the option the unit answers it as its own 107,
+// refusals included, and over the serial line the frame is taken by its length.
+TEST(ZelmoSim, StandardReadIsAnsweredAsTheUnitsRead) {
+    ZelmoSim sim;
+    sim.SetRegisters(NetworkUnit, 4, {0x1234, 0xBEEF, 7});
+    ASSERT_TRUE(sim.ListenTcp("127.0.3.42"));
+    TTcpClient client;
+    client.SetRemoteHost("127.0.3.42");
+    client.SetRemotePort("502");
+    ASSERT_TRUE(client.Open());
+
+    const Bytes read3{3, 0, 4, 0, 3};
+    EXPECT_EQ(Exchange(client, 20, read3), (Bytes{0x83, 1})); // off by default
+    sim.AnswerStandardRead(true);
+    struct Case {
+        std::uint8_t Unit;
+        Bytes Args; // register and count
+    };
+    const Case cases[] = {
+        {20, {0, 4, 0, 3}},    {19, {0, 20, 0, 2}},
+        {26, {3, 0xE7, 0, 1}}, {19, {0, 39, 0, 2}}, // past the table: 2
+        {21, {0, 0, 0, 0}},                         // count 0: 3
+        {26, {0, 0, 0, 126}},
+    };
+    for (const auto& c : cases) {
+        Bytes pdu3{3}, pdu107{107};
+        pdu3.insert(pdu3.end(), c.Args.begin(), c.Args.end());
+        pdu107.insert(pdu107.end(), c.Args.begin(), c.Args.end());
+        Bytes expected = Exchange(client, c.Unit, pdu107);
+        ASSERT_GE(expected.size(), 2u);
+        expected[0] = static_cast<std::uint8_t>((expected[0] & 0x80) | 3);
+        EXPECT_EQ(Exchange(client, c.Unit, pdu3), expected) << int(c.Unit) << " " << int(c.Args[1]);
+    }
+    EXPECT_EQ(Exchange(client, 20, read3), (Bytes{3, 6, 0x12, 0x34, 0xBE, 0xEF, 0, 7}));
+    EXPECT_TRUE(Exchange(client, 23, read3, 100).empty()); // still no such unit
+    const Request last = sim.Requests().back();
+    EXPECT_EQ(last.Function, 3);
+    EXPECT_EQ(last.Register, 4);
+    EXPECT_EQ(last.Count, 3);
+
+    // Serial: answered without waiting for the line to go quiet, so a request straight after it
+    // is a frame of its own.
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    ZelmoSim serial;
+    serial.AnswerStandardRead(true);
+    serial.SetRegisters(NetworkUnit, 4, {0x1234, 0xBEEF, 7});
+    serial.ServeSerial(pty.MasterFd());
+    const int port = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(port, 0);
+    Bytes request{20, 3, 0, 4, 0, 3};
+    AppendCrc(request);
+    Bytes twice = request;
+    twice.insert(twice.end(), request.begin(), request.end());
+    ASSERT_EQ(::write(port, twice.data(), twice.size()), static_cast<ssize_t>(twice.size()));
+    Bytes reply{20, 3, 6, 0x12, 0x34, 0xBE, 0xEF, 0, 7};
+    AppendCrc(reply);
+    Bytes expected = reply;
+    expected.insert(expected.end(), reply.begin(), reply.end());
+    Bytes got;
+    pollfd p{port, POLLIN, 0};
+    while (got.size() < expected.size() && ::poll(&p, 1, 500) > 0) {
+        std::uint8_t buf[64];
+        const ssize_t n = ::read(port, buf, sizeof buf);
+        if (n <= 0) break;
+        got.insert(got.end(), buf, buf + n);
+    }
+    EXPECT_EQ(got, expected);
+    ASSERT_EQ(serial.Requests().size(), 2u);
+    EXPECT_EQ(serial.Requests()[1].Raw, request);
+    ::close(port);
+}
+
 TEST(ZelmoSim, SerialFramesAreRecordedAndAnswered) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());

@@ -46,9 +46,6 @@ void PushWord(std::vector<std::uint8_t>& To, std::uint16_t Value) {
 bool IsWriteMany(std::uint8_t Func) {
     return Func == FnWriteMany || Func == FnWriteMac;
 }
-bool IsFixedSize(std::uint8_t Func) {
-    return Func == FnRead || Func == FnWriteOne || Func == FnKeepAlive;
-}
 
 // Fills in what the PDU says (function, register, count, values).
 void ParsePdu(Request& Req, const std::uint8_t* Pdu, std::size_t Len) {
@@ -139,6 +136,18 @@ bool ZelmoSim::ListenTcp(const std::string& Address, std::uint16_t Port) {
     FListenFds.push_back(fd);
     FThreads.emplace_back([this, fd] { TcpLoop(fd); });
     return true;
+}
+
+void ZelmoSim::AnswerStandardRead(bool On) {
+    FStandardRead = On;
+}
+
+bool ZelmoSim::IsRead(std::uint8_t Func) const {
+    return Func == FnRead || (Func == FnReadHolding && FStandardRead);
+}
+
+bool ZelmoSim::IsFixedSize(std::uint8_t Func) const {
+    return IsRead(Func) || Func == FnWriteOne || Func == FnKeepAlive;
 }
 
 void ZelmoSim::SetModel(std::uint16_t Model) {
@@ -242,7 +251,7 @@ std::vector<std::uint8_t> ZelmoSim::Execute(const Request& Req, const std::uint8
     auto exception = [f](std::uint8_t Code) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(f | 0x80), Code};
     };
-    const bool allowed = f == FnRead || (f == FnWriteMany && Req.Unit != DeviceUnit) ||
+    const bool allowed = IsRead(f) || (f == FnWriteMany && Req.Unit != DeviceUnit) ||
                          ((f == FnWriteOne || f == FnWriteMac) && Req.Unit == DeviceUnit) ||
                          (f == FnKeepAlive && Req.Unit == NetworkUnit);
     if (!allowed) return exception(IllegalFunction);
@@ -251,7 +260,7 @@ std::vector<std::uint8_t> ZelmoSim::Execute(const Request& Req, const std::uint8
 
     const std::size_t first = Req.Register;
     std::vector<std::uint8_t> reply{f};
-    if (f == FnRead) {
+    if (IsRead(f)) {
         if (Req.Count == 0 || Req.Count > 125) return exception(IllegalValue);
         if (first + Req.Count > table.size()) return exception(IllegalAddress);
         reply.push_back(static_cast<std::uint8_t>(2 * Req.Count));

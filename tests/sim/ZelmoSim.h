@@ -23,12 +23,15 @@
 //   unit 21 (runtime): 40 registers. 107, 109.
 //   unit 22 (BACnet object): 14 registers. 107, 109.
 //   unit 26 (names): 1000 registers. 107, 109.
+// With AnswerStandardRead, function 3 (read holding registers) is answered as 107 is, with the
+// function byte 3, so that a standard Modbus master can talk to the same unit.
 // Another function gives exception 1; a register outside the table or outside what the function
 // may write gives 2; a count of 0, above 125 (read) or 123 (write), or a byte count that is not
 // 2 x count gives 3. A serial frame with a wrong CRC gets no reply (it is recorded).
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -52,6 +55,7 @@ inline constexpr std::uint8_t FnWriteMany = 109;
 inline constexpr std::uint8_t FnWriteOne = 103;
 inline constexpr std::uint8_t FnWriteMac = 104;
 inline constexpr std::uint8_t FnKeepAlive = 108;
+inline constexpr std::uint8_t FnReadHolding = 3; // the standard read, only with AnswerStandardRead
 
 enum class FaultKind {
     NoReply,         // the request is dropped (not applied)
@@ -110,6 +114,8 @@ public:
     // Listens on Address:Port (a loopback address held for the test); false when it cannot bind.
     // Connections are served one request at a time, several connections at once.
     bool ListenTcp(const std::string& Address, std::uint16_t Port = 502);
+    // Function 3 is answered as 107 (on) or refused with exception 1 (off, the default).
+    void AnswerStandardRead(bool On);
 
     void SetModel(std::uint16_t Model);             // unit 19 register 20
     void SetFirmwareVersion(std::uint16_t Version); // unit 19 register 21 (version x 100)
@@ -137,6 +143,8 @@ private:
         std::optional<Fault> F;
     };
 
+    bool IsRead(std::uint8_t Func) const;
+    bool IsFixedSize(std::uint8_t Func) const;
     Outcome Decide(const Request& Req, const std::uint8_t* Pdu, std::size_t PduLen);
     std::vector<std::uint8_t> Execute(const Request& Req, const std::uint8_t* Pdu,
                                       std::size_t PduLen);
@@ -152,6 +160,7 @@ private:
     std::vector<Fault> FFaults;
     std::vector<int> FFaultHits;
     std::vector<Request> FRequests;
+    std::atomic<bool> FStandardRead = false;
     int FStopFd = -1;
     std::vector<std::thread> FThreads;
     std::vector<int> FListenFds;
