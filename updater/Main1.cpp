@@ -6,6 +6,7 @@
 #include "link/VntrComms.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/FormPlacement.h"
 #include "platform/IniFiles.h"
 #include "platform/ResourceStream.h"
 #include "platform/Widgets.h"
@@ -23,7 +24,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 
 zelflash::TMainForm* MainForm = nullptr;
@@ -51,10 +51,7 @@ private:
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint) {
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName("OpenDialog1");
@@ -66,14 +63,10 @@ TMainForm::TMainForm(QWidget* parent)
         FPanels[i]->setFixedWidth(widths[i]);
         StatusBar1->addWidget(FPanels[i]);
     }
-    // Client area 409 x 164 under the menu bar; single border, not resizable.
-    setFixedSize(409, MainMenu1->sizeHint().height() + 164);
-    // Centred on the screen; FormCreate shows it.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - width()) / 2,
-             area.top() + (area.height() - height()) / 2);
-    }
+    // Client area 409 x 164 under the menu bar; FormCreate shows it.
+    resize(409, MainMenu1->sizeHint().height() + 164);
+    SetFixedBorder(this, TBorderIcons::SystemMenuMinimise);
+    CentreOnScreen(this);
 
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

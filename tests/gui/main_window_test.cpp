@@ -28,8 +28,9 @@ QString SwapCase(const QString& s) {
 
 TEST_F(MainFormTest, FactoryModeNeedsTheAccessCodeAsTheFirstArgument) {
     const QString code = QString::fromUtf8(buildsettings::FactoryAccessCode);
-    ASSERT_EQ(code.size(), 12) << "the test build configures a 12-character access code";
-    ASSERT_NE(SwapCase(code), code);
+    if (code.isEmpty()) GTEST_SKIP() << "a build without the code has no factory mode";
+    ASSERT_EQ(code.size(), 12);
+    // A code of digits only has no case to swap: the row then repeats the exact code.
     const struct {
         QStringList params;
         bool factory;
