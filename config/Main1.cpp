@@ -1,8 +1,8 @@
 #include "config/Main1.h"
 
 #include "BuildSettings.h"
-#include "config/BeepMessageDlg.h"
-#include "config/about.h"
+#include "dialogs/BeepMessageDlg.h"
+#include "dialogs/about.h"
 #include "platform/Application.h"
 #include "platform/FormPlacement.h"
 #include "platform/Widgets.h"

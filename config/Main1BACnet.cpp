@@ -2,8 +2,8 @@
 // registration, read from and sent to the unit in three register blocks.
 #include "config/Main1.h"
 #include "config/Main1Pages.h"
-#include "config/NumberText.h"
-#include "config/RegisterMap.h"
+#include "core/NumberText.h"
+#include "core/RegisterMap.h"
 #include "platform/Application.h"
 
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 // disconnecting and restarting the unit.
 #include "config/Main1.h"
 
-#include "config/BeepMessageDlg.h"
+#include "dialogs/BeepMessageDlg.h"
 #include "config/MsgDisp.h"
-#include "config/NumberText.h"
-#include "config/RegisterMap.h"
+#include "core/NumberText.h"
+#include "core/RegisterMap.h"
 #include "link/ModbusTcp.h"
 #include "platform/PaintNow.h"
 

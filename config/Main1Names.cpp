@@ -4,7 +4,7 @@
 #include "config/Main1.h"
 #include "config/Main1Pages.h"
 #include "config/MsgDisp.h"
-#include "config/RegisterMap.h"
+#include "core/RegisterMap.h"
 #include "platform/PaintNow.h"
 
 #include <QFocusEvent>

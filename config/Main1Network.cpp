@@ -1,7 +1,7 @@
 // The Network and G50 pages: their buttons, change marks, reads and writes.
 #include "config/Main1.h"
 #include "config/Main1Pages.h"
-#include "config/RegisterMap.h"
+#include "core/RegisterMap.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // pass their arguments on unchanged and add the link object and its time-out.
 #include "config/Main1.h"
 
-#include "config/RegisterMap.h"
+#include "core/RegisterMap.h"
 #include "link/ModbusRtu.h"
 #include "link/ModbusTcp.h"
 

@@ -1,7 +1,7 @@
 // The settings file (the last port and unit address) and the port list.
 #include "config/Main1.h"
 
-#include "config/NumberText.h"
+#include "core/NumberText.h"
 #include "link/ModbusTcp.h"
 #include "platform/ComNames.h"
 #include "platform/IniFiles.h"

@@ -1,10 +1,10 @@
 #include "config/SetMAC.h"
 
-#include "config/BeepMessageDlg.h"
+#include "dialogs/BeepMessageDlg.h"
 #include "config/Main1.h"
 #include "config/MsgDisp.h"
-#include "config/NumberText.h"
-#include "config/RegisterMap.h"
+#include "core/NumberText.h"
+#include "core/RegisterMap.h"
 #include "config/WaitMs.h"
 #include "platform/Cursor.h"
 #include "platform/Dialogs.h"

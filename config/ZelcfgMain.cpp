@@ -4,8 +4,8 @@
 #include "config/PingDisp.h"
 #include "config/SetMAC.h"
 #include "config/Upgrade.h"
-#include "config/about.h"
-#include "config/commsel.h"
+#include "dialogs/about.h"
+#include "dialogs/commsel.h"
 #include "platform/Application.h"
 
 #include <memory>

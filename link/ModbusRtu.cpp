@@ -1,6 +1,6 @@
 #include "link/ModbusRtu.h"
 
-#include "link/ModbusPdu.h"
+#include "core/ModbusPdu.h"
 #include "link/ModbusRtuLine.h"
 #include "link/RxCondition.h"
 #include "link/VntrComms.h"
@@ -12,15 +12,6 @@ namespace {
 constexpr std::uint16_t CrcLength = 2;
 
 } // namespace
-
-std::uint16_t ModbusRtuLine::Seal(std::uint8_t* Frame, std::uint8_t Addr, std::uint16_t PduLen) {
-    Frame[0] = Addr;
-    const auto len = static_cast<std::uint16_t>(1 + PduLen + CrcLength);
-    // The result of ModbusRtuCrc already has the CRC's low byte high, so it is stored high first.
-    ModbusPdu::PutWord(Frame + len - 2,
-                       ModbusRtuCrc(Frame, 0, static_cast<std::uint16_t>(len - 3)));
-    return len;
-}
 
 std::int32_t ModbusRtuLine::Transact(TVntrComms& Comms, const std::uint8_t* Frame,
                                      std::uint16_t Len, std::uint16_t ReplyPduLength,
@@ -48,23 +39,6 @@ std::int32_t ModbusRtuLine::Transact(TVntrComms& Comms, const std::uint8_t* Fram
     if (r == 1 && Reply) *ReplyLen = Comms.GetReply(1, Reply, 200, 0, -1, -1);
     Comms.ClearConditions();
     return r;
-}
-
-std::uint16_t ModbusRtuCrc(const std::uint8_t* Data, std::uint16_t First, std::uint16_t Last) {
-    if (Last < First) return 0xFFFF;
-    std::uint16_t crc = 0xFFFF;
-    for (std::uint32_t i = First; i <= Last; ++i) {
-        crc ^= Data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
-                            : static_cast<std::uint16_t>(crc >> 1);
-    }
-    return static_cast<std::uint16_t>((crc << 8) | (crc >> 8));
-}
-
-std::uint16_t ModbusRtuWriteRegisterFrame(std::uint8_t* Frame, std::uint8_t Addr, std::uint8_t Func,
-                                          std::uint16_t Reg, std::uint16_t Value) {
-    return ModbusRtuLine::Seal(Frame, Addr, ModbusPdu::WriteRegister(Frame + 1, Func, Reg, Value));
 }
 
 std::int32_t ModbusRtuWriteRegister(TVntrComms& Comms, std::uint8_t Addr, std::uint8_t Func,

@@ -7,10 +7,6 @@ class TVntrComms;
 
 namespace ModbusRtuLine {
 
-// A request PDU of PduLen bytes stands at Frame + 1: puts the address before it and the CRC
-// after it; gives the frame length.
-std::uint16_t Seal(std::uint8_t* Frame, std::uint8_t Addr, std::uint16_t PduLen);
-
 // One transaction of the request Frame (address at 0, function at 1) whose reply PDU is
 // ReplyPduLength bytes: conditions for that reply (1) and the exception reply (2), send, wait.
 // When Reply is given and the reply came, its bytes from the address on are copied into it (at

@@ -1,19 +1,7 @@
 // The RTU routines that only Zelcfg uses; link_zelcfg alone compiles them.
-#include "link/ModbusPdu.h"
+#include "core/ModbusPdu.h"
 #include "link/ModbusRtu.h"
 #include "link/ModbusRtuLine.h"
-
-std::uint16_t ModbusRtuWriteRegistersFrame(std::uint8_t* Frame, std::uint8_t Addr,
-                                           std::uint8_t Func, std::uint16_t Reg,
-                                           std::uint16_t Count, const std::uint16_t* Values) {
-    return ModbusRtuLine::Seal(Frame, Addr,
-                               ModbusPdu::WriteRegisters(Frame + 1, Func, Reg, Count, Values));
-}
-
-std::uint16_t ModbusRtuReadRegistersFrame(std::uint8_t* Frame, std::uint8_t Addr, std::uint8_t Func,
-                                          std::uint16_t Reg, std::uint16_t Count) {
-    return ModbusRtuLine::Seal(Frame, Addr, ModbusPdu::ReadRegisters(Frame + 1, Func, Reg, Count));
-}
 
 std::int32_t ModbusRtuWriteRegisters(TVntrComms& Comms, std::uint8_t Addr, std::uint8_t Func,
                                      std::uint16_t Reg, std::uint16_t Count,

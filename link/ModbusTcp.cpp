@@ -1,6 +1,6 @@
-#include "ModbusTcp.h"
+#include "link/ModbusTcp.h"
 
-#include "link/ModbusPdu.h"
+#include "core/ModbusPdu.h"
 
 #include <cstdint>
 #include <limits>
@@ -10,27 +10,14 @@ std::uint16_t ModbusTcpTransactionId = 0;
 namespace {
 
 using ModbusPdu::GetWord;
-using ModbusPdu::PutWord;
 
 constexpr int BufferSize = 256;
-constexpr int MbapLength = 7; // transaction id, protocol id, length, unit id
+constexpr int MbapLength = ModbusTcpMbapLength;
 
 // The counter moves on after every transaction, also when one is refused or fails.
 struct TransactionIdAdvance {
     ~TransactionIdAdvance() { ++ModbusTcpTransactionId; }
 };
-
-// A request PDU of PduLen bytes stands at Frame + 7: puts the MBAP header before it; gives the
-// frame length. The length field's high byte stays 0, as the unit expects; within the limits
-// the length fits.
-std::uint16_t Seal(std::uint8_t* Frame, std::uint16_t TransactionId, std::uint8_t UnitId,
-                   std::uint16_t PduLen) {
-    PutWord(Frame, TransactionId);
-    PutWord(Frame + 2, 0);
-    PutWord(Frame + 4, (1 + PduLen) & 0xFF);
-    Frame[6] = UnitId;
-    return static_cast<std::uint16_t>(MbapLength + PduLen);
-}
 
 // Sends the request, waits for data, receives once into Reply and tests the header. The reply
 // PDU to expect is ReplyPduLength bytes; no more than the whole reply is received. Received gets
@@ -99,28 +86,6 @@ bool ParseIpAddress(const QString& S, std::array<std::int32_t, 4>& Octets) {
     if (part != 3) return false;
     Octets[3] = convert(text);
     return Octets[3] >= 0 && Octets[3] <= 255;
-}
-
-std::uint16_t ModbusTcpWriteRegisterFrame(std::uint8_t* Frame, std::uint16_t TransactionId,
-                                          std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
-                                          std::uint16_t Value) {
-    return Seal(Frame, TransactionId, UnitId,
-                ModbusPdu::WriteRegister(Frame + MbapLength, Func, Reg, Value));
-}
-
-std::uint16_t ModbusTcpWriteRegistersFrame(std::uint8_t* Frame, std::uint16_t TransactionId,
-                                           std::uint8_t UnitId, std::uint8_t Func,
-                                           std::uint16_t Reg, std::uint16_t Count,
-                                           const std::uint16_t* Values) {
-    return Seal(Frame, TransactionId, UnitId,
-                ModbusPdu::WriteRegisters(Frame + MbapLength, Func, Reg, Count, Values));
-}
-
-std::uint16_t ModbusTcpReadRegistersFrame(std::uint8_t* Frame, std::uint16_t TransactionId,
-                                          std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
-                                          std::uint16_t Count) {
-    return Seal(Frame, TransactionId, UnitId,
-                ModbusPdu::ReadRegisters(Frame + MbapLength, Func, Reg, Count));
 }
 
 std::int32_t ModbusTcpWriteRegister(TTcpClient& Client, std::uint8_t UnitId, std::uint8_t Func,

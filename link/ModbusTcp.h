@@ -3,6 +3,7 @@
 // -1 no usable reply or a request beyond the limits. Nothing here throws.
 #pragma once
 
+#include "core/ModbusFrame.h"
 #include "platform/TcpClient.h"
 
 #include <QString>
@@ -34,16 +35,3 @@ std::int32_t ModbusTcpWriteRegisters(TTcpClient& Client, std::uint8_t UnitId, st
 std::int32_t ModbusTcpReadRegisters(TTcpClient& Client, std::uint8_t UnitId, std::uint8_t Func,
                                     std::uint16_t Reg, std::uint16_t Count,
                                     std::uint16_t TimeoutTicks, std::span<std::uint16_t> Values);
-
-// Request frames (MBAP header and PDU); each gives the frame length. Frame must hold 12 bytes,
-// or 2 x Count + 13 for the write of several registers.
-std::uint16_t ModbusTcpWriteRegisterFrame(std::uint8_t* Frame, std::uint16_t TransactionId,
-                                          std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
-                                          std::uint16_t Value);
-std::uint16_t ModbusTcpWriteRegistersFrame(std::uint8_t* Frame, std::uint16_t TransactionId,
-                                           std::uint8_t UnitId, std::uint8_t Func,
-                                           std::uint16_t Reg, std::uint16_t Count,
-                                           const std::uint16_t* Values);
-std::uint16_t ModbusTcpReadRegistersFrame(std::uint8_t* Frame, std::uint16_t TransactionId,
-                                          std::uint8_t UnitId, std::uint8_t Func, std::uint16_t Reg,
-                                          std::uint16_t Count);

@@ -1,6 +1,6 @@
 #include "platform/IniFiles.h"
 
-#include "platform/NumberText.h"
+#include "core/NumberText.h"
 
 #include <QFile>
 #include <QSaveFile>

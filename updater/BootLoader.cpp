@@ -4,7 +4,7 @@
 #include "link/ModbusRtu.h"
 #include "link/RxCondition.h"
 #include "link/VntrComms.h"
-#include "updater/BootFrame.h"
+#include "core/BootFrame.h"
 #include "updater/Models.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "updater/Main1.h"
 
-#include "config/BeepMessageDlg.h"
-#include "config/about.h"
-#include "config/commsel.h"
+#include "dialogs/BeepMessageDlg.h"
+#include "dialogs/about.h"
+#include "dialogs/commsel.h"
 #include "link/VntrComms.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -10,7 +10,7 @@
 #include "platform/IniFiles.h"
 #include "platform/ResourceStream.h"
 #include "platform/Widgets.h"
-#include "updater/BootFrame.h"
+#include "core/BootFrame.h"
 #include "updater/Models.h"
 
 #include <QCloseEvent>
@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>

@@ -1,6 +1,6 @@
 // Zelflash: the firmware updater. The main window shows itself while it is created.
-#include "config/about.h"
-#include "config/commsel.h"
+#include "dialogs/about.h"
+#include "dialogs/commsel.h"
 #include "platform/Application.h"
 #include "updater/Main1.h"
 

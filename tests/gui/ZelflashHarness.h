@@ -3,8 +3,8 @@
 // window, for the boot loader on its own.
 #pragma once
 
-#include "config/about.h"
-#include "config/commsel.h"
+#include "dialogs/about.h"
+#include "dialogs/commsel.h"
 #include "link/VntrComms.h"
 #include "platform/Application.h"
 #include "platform/DialogSeam.h"

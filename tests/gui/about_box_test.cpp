@@ -1,5 +1,5 @@
 // The about box's texts from the program's version block.
-#include "config/about.h"
+#include "dialogs/about.h"
 
 #include "gui/DialogRun.h"
 #include "platform/VersionInfo.h"

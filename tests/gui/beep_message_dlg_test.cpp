@@ -1,5 +1,5 @@
 // BeepMessageDlg: the kind's sound first, then the box; its answers.
-#include "config/BeepMessageDlg.h"
+#include "dialogs/BeepMessageDlg.h"
 
 #include "gui/DialogRun.h"
 #include "platform/Application.h"

@@ -2,7 +2,7 @@
 // the running operation ends as if none had come; once idle, the window closes as usual.
 #include "gui/ZelmoFormFixture.h"
 
-#include "config/about.h"
+#include "dialogs/about.h"
 
 #include <QCloseEvent>
 

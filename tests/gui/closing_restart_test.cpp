@@ -1,7 +1,7 @@
 // Closing the connection and restarting the unit, against the simulated Zelmo on both links.
 #include "gui/ZelmoFormFixture.h"
 
-#include "config/RegisterMap.h"
+#include "core/RegisterMap.h"
 
 using zelcfg::TMainForm;
 

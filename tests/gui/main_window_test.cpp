@@ -2,7 +2,7 @@
 // the BACnet registration box and closing.
 #include "BuildSettings.h"
 #include "config/Upgrade.h"
-#include "config/about.h"
+#include "dialogs/about.h"
 #include "gui/DialogRun.h"
 #include "gui/MainFormFixture.h"
 #include "support/LoopbackAddress.h"

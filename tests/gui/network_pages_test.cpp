@@ -1,6 +1,6 @@
 // The Network and G50 pages against the simulated Zelmo: get, send, the invalid-data refusals
 // and the change marks (the tab highlight and the send button).
-#include "config/RegisterMap.h"
+#include "core/RegisterMap.h"
 #include "gui/ZelmoFormFixture.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // The port dialog: Enter cancels, Ok gives the list's index (-1 with none selected).
-#include "config/commsel.h"
+#include "dialogs/commsel.h"
 
 #include "gui/DialogRun.h"
 #include "platform/Application.h"

@@ -3,7 +3,7 @@
 // 50 ticks on the serial line and 7 s on TCP.
 #include "gui/ZelmoFormFixture.h"
 
-#include "config/RegisterMap.h"
+#include "core/RegisterMap.h"
 
 using zelcfg::TMainForm;
 

@@ -2,7 +2,7 @@
 // simulated Zelmo.
 #include "gui/ZelmoFormFixture.h"
 
-#include "config/RegisterMap.h"
+#include "core/RegisterMap.h"
 #include "config/SetMAC.h"
 
 #include <stdexcept>

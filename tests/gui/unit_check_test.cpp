@@ -2,7 +2,7 @@
 // against the simulated Zelmo.
 #include "gui/ZelmoFormFixture.h"
 
-#include "config/RegisterMap.h"
+#include "core/RegisterMap.h"
 
 #include <unistd.h>
 

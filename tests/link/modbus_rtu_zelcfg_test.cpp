@@ -172,4 +172,17 @@ TEST_F(ModbusRtu, RequestsBeyondTheLimitsAreRefusedWithoutSending) {
     EXPECT_FALSE(Sim.WaitForRequests(1, 200));
 }
 
+TEST(ModbusRtuFrame, LargestWriteFitsItsBuffer) {
+    std::uint8_t frame[50];
+    std::uint16_t values[ModbusRtuMaxWriteCount];
+    for (int i = 0; i < ModbusRtuMaxWriteCount; ++i)
+        values[i] = static_cast<std::uint16_t>(0x0101 * i);
+    const auto len = ModbusRtuWriteRegistersFrame(frame, 26, 109, 990, 20, values);
+    ASSERT_EQ(len, 49);
+    EXPECT_EQ(frame[6], 40);
+    EXPECT_EQ(frame[45], 0x13);
+    EXPECT_EQ(frame[46], 0x13);
+    EXPECT_EQ(ModbusRtuCrc(frame, 0, 48), 0);
+}
+
 } // namespace

@@ -330,4 +330,18 @@ TEST_F(ModbusTcp, UnconnectedClientGivesZero) {
     EXPECT_EQ(values, std::vector<std::uint16_t>(2, Sentinel));
 }
 
+TEST(ModbusTcpFrame, LengthOfTheLargestWrite) {
+    std::uint8_t frame[256];
+    std::vector<std::uint16_t> values(ModbusTcpMaxWriteCount, 0xBEEF);
+    const auto len =
+        ModbusTcpWriteRegistersFrame(frame, 3, 26, 109, 0, ModbusTcpMaxWriteCount, values.data());
+    EXPECT_EQ(len, 255);
+    // 2 x 121 + 7 = 249 bytes follow the length field; its high byte stays 0.
+    EXPECT_EQ(frame[4], 0);
+    EXPECT_EQ(frame[5], 249);
+    EXPECT_EQ(frame[12], 242);
+    EXPECT_EQ(frame[253], 0xBE);
+    EXPECT_EQ(frame[254], 0xEF);
+}
+
 } // namespace

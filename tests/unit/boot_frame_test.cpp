@@ -1,5 +1,5 @@
 // The boot loader's frames, byte for byte in hex.
-#include "updater/BootFrame.h"
+#include "core/BootFrame.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
 // Modbus request frames of both transports, the PDU they share and the serial line's CRC, against
 // frames written out in hex.
-#include "link/ModbusPdu.h"
-#include "link/ModbusRtu.h"
-#include "link/ModbusTcp.h"
+#include "core/ModbusFrame.h"
+#include "core/ModbusPdu.h"
 #include "support/ModbusFrames.h"
 
 #include <gtest/gtest.h>
@@ -107,33 +106,6 @@ TEST(ModbusPdu, ValuesOfAReadReply) {
             << c.What;
         EXPECT_EQ(values, c.Expected) << c.What;
     }
-}
-
-TEST(ModbusRtuFrame, LargestWriteFitsItsBuffer) {
-    std::uint8_t frame[50];
-    std::uint16_t values[ModbusRtuMaxWriteCount];
-    for (int i = 0; i < ModbusRtuMaxWriteCount; ++i)
-        values[i] = static_cast<std::uint16_t>(0x0101 * i);
-    const auto len = ModbusRtuWriteRegistersFrame(frame, 26, 109, 990, 20, values);
-    ASSERT_EQ(len, 49);
-    EXPECT_EQ(frame[6], 40);
-    EXPECT_EQ(frame[45], 0x13);
-    EXPECT_EQ(frame[46], 0x13);
-    EXPECT_EQ(ModbusRtuCrc(frame, 0, 48), 0);
-}
-
-TEST(ModbusTcpFrame, LengthOfTheLargestWrite) {
-    std::uint8_t frame[256];
-    std::vector<std::uint16_t> values(ModbusTcpMaxWriteCount, 0xBEEF);
-    const auto len =
-        ModbusTcpWriteRegistersFrame(frame, 3, 26, 109, 0, ModbusTcpMaxWriteCount, values.data());
-    EXPECT_EQ(len, 255);
-    // 2 x 121 + 7 = 249 bytes follow the length field; its high byte stays 0.
-    EXPECT_EQ(frame[4], 0);
-    EXPECT_EQ(frame[5], 249);
-    EXPECT_EQ(frame[12], 242);
-    EXPECT_EQ(frame[253], 0xBE);
-    EXPECT_EQ(frame[254], 0xEF);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Encodings of the Zelmo's register tables, checked against register values written out by hand.
-#include "config/RegisterMap.h"
+#include "core/RegisterMap.h"
 
 #include <gtest/gtest.h>
 

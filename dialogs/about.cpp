@@ -1,4 +1,4 @@
-#include "config/about.h"
+#include "dialogs/about.h"
 
 #include "platform/Application.h"
 #include "platform/FormPlacement.h"

@@ -1,4 +1,4 @@
-#include "link/ModbusPdu.h"
+#include "core/ModbusPdu.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "updater/BootFrame.h"
+#include "core/BootFrame.h"
 
 #include <algorithm>
 

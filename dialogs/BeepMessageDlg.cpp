@@ -1,4 +1,4 @@
-#include "config/BeepMessageDlg.h"
+#include "dialogs/BeepMessageDlg.h"
 
 int BeepMessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
     // The system sound of each kind, by the kind's ordinal.

@@ -1,4 +1,4 @@
-#include "config/commsel.h"
+#include "dialogs/commsel.h"
 
 #include "platform/FormPlacement.h"
 
