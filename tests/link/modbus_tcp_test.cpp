@@ -2,6 +2,7 @@
 #include "link/ModbusTcp.h"
 
 #include "ZelmoSim.h"
+#include "support/LoopbackAddress.h"
 #include "support/ModbusFrames.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,10 @@ long MsSince(Clock::time_point Start) {
 
 class ModbusTcp : public ::testing::Test {
 protected:
-    void Start(const char* Address) {
-        ASSERT_TRUE(Sim.ListenTcp(Address)) << Address;
-        Client.SetRemoteHost(Address);
+    void Start() {
+        ASSERT_TRUE(Address.Ok()) << "no loopback address free";
+        ASSERT_TRUE(Sim.ListenTcp(Address.Text())) << Address.Text();
+        Client.SetRemoteHost(Address.c_str());
         Client.SetRemotePort("502");
         ASSERT_TRUE(Client.Open());
     }
@@ -37,12 +39,13 @@ protected:
         Sim.AddFault({.Kind = FaultKind::Edit, .EditReply = std::move(Edit)});
     }
 
+    LoopbackAddress Address;
     ZelmoSim Sim;
     TTcpClient Client;
 };
 
 TEST_F(ModbusTcp, ReadsAndWritesOfEachShape) {
-    Start("127.0.3.20");
+    Start();
     ModbusTcpTransactionId = 0x1234;
     Sim.SetRegisters(NetworkUnit, 7, {192, 168, 1, 10, 192, 168, 1, 1, 255, 255, 255, 0});
     std::vector<std::uint16_t> values(12, Sentinel);
@@ -74,7 +77,7 @@ TEST_F(ModbusTcp, ReadsAndWritesOfEachShape) {
 // Each request of the frame table through its routine, as the unit receives it, the counter set
 // to the row's transaction identifier.
 TEST_F(ModbusTcp, FrameTableOnTheWire) {
-    Start("127.0.3.32");
+    Start();
     using Kind = ModbusFrameRow::Kind;
     std::size_t sent = 0;
     for (const ModbusFrameRow& row : ModbusFrameRows()) {
@@ -96,7 +99,7 @@ TEST_F(ModbusTcp, FrameTableOnTheWire) {
 }
 
 TEST_F(ModbusTcp, LargestRequestsWithinTheLimits) {
-    Start("127.0.3.21");
+    Start();
     std::vector<std::uint16_t> names(ModbusTcpMaxWriteCount);
     for (std::size_t i = 0; i < names.size(); ++i)
         names[i] = static_cast<std::uint16_t>(0x4100 + i);
@@ -111,7 +114,7 @@ TEST_F(ModbusTcp, LargestRequestsWithinTheLimits) {
 }
 
 TEST_F(ModbusTcp, ExceptionReplyGivesTwoAndLeavesValuesUnchanged) {
-    Start("127.0.3.22");
+    Start();
     Sim.SetRegisters(RuntimeUnit, 0, {1, 2, 3, 4});
     std::vector<std::uint16_t> values(4, Sentinel);
     Sim.AddFault({.Kind = FaultKind::Exception, .ExceptionCode = 4});
@@ -139,7 +142,7 @@ TEST_F(ModbusTcp, ExceptionReplyGivesTwoAndLeavesValuesUnchanged) {
 }
 
 TEST_F(ModbusTcp, NoReplyTimesOutWithZero) {
-    Start("127.0.3.23");
+    Start();
     Sim.AddFault({.Kind = FaultKind::NoReply, .Times = 0});
     std::vector<std::uint16_t> values(2, Sentinel);
     const auto start = Clock::now();
@@ -152,7 +155,7 @@ TEST_F(ModbusTcp, NoReplyTimesOutWithZero) {
 }
 
 TEST_F(ModbusTcp, CounterAdvancesOnEveryOutcomeAndWraps) {
-    Start("127.0.3.24");
+    Start();
     std::vector<std::uint16_t> values(2);
     ModbusTcpTransactionId = 65532;
     EXPECT_EQ(Read(DeviceUnit, 20, 2, values), 1); // reply
@@ -175,7 +178,7 @@ TEST_F(ModbusTcp, CounterAdvancesOnEveryOutcomeAndWraps) {
 }
 
 TEST_F(ModbusTcp, LateReplyFailsTheNextTransaction) {
-    Start("127.0.3.25");
+    Start();
     Sim.SetRegisters(DeviceUnit, 20, {5102, 130});
     // Late by far more than the 100 ms waited, so that a slow machine still sees it late.
     Sim.AddFault({.Kind = FaultKind::LateReply, .DelayMs = 1000});
@@ -193,7 +196,7 @@ TEST_F(ModbusTcp, LateReplyFailsTheNextTransaction) {
 }
 
 TEST_F(ModbusTcp, ReceiveTakesOneReplyAndLeavesTheRest) {
-    Start("127.0.3.26");
+    Start();
     Sim.SetRegisters(RuntimeUnit, 0, {7, 8, 9});
     const Bytes junk(20, 0xAA);
     std::vector<std::uint16_t> values(3, Sentinel);
@@ -214,7 +217,7 @@ TEST_F(ModbusTcp, ReceiveTakesOneReplyAndLeavesTheRest) {
 }
 
 TEST_F(ModbusTcp, PeerThatClosesGivesZeroAtOnce) {
-    Start("127.0.3.27");
+    Start();
     Sim.AddFault({.Kind = FaultKind::CloseConnection});
     std::vector<std::uint16_t> values(2, Sentinel);
     ModbusTcpTransactionId = 10;
@@ -229,7 +232,7 @@ TEST_F(ModbusTcp, PeerThatClosesGivesZeroAtOnce) {
 }
 
 TEST_F(ModbusTcp, ReplyHeaderThatDoesNotMatchGivesMinusOne) {
-    Start("127.0.3.28");
+    Start();
     Sim.SetRegisters(RuntimeUnit, 0, {1, 2});
     struct Case {
         const char* What;
@@ -267,7 +270,7 @@ TEST_F(ModbusTcp, ReplyHeaderThatDoesNotMatchGivesMinusOne) {
 }
 
 TEST_F(ModbusTcp, ByteCountDecidesHowManyValuesAreStored) {
-    Start("127.0.3.29");
+    Start();
     Sim.SetRegisters(RuntimeUnit, 0, {1, 2, 3});
     // 0 or 1: nothing stored, and still a reply.
     for (std::uint8_t count : {0, 1}) {
@@ -291,7 +294,7 @@ TEST_F(ModbusTcp, ByteCountDecidesHowManyValuesAreStored) {
 }
 
 TEST_F(ModbusTcp, ReplyThatArrivesInPiecesIsAFailure) {
-    Start("127.0.3.30");
+    Start();
     Sim.SetRegisters(RuntimeUnit, 0, {1, 2, 3, 4});
     // Header, function and byte count first; the data a second later.
     Sim.AddFault({.Kind = FaultKind::SplitReply, .ChunkSize = 9, .DelayMs = 1000});
@@ -301,7 +304,7 @@ TEST_F(ModbusTcp, ReplyThatArrivesInPiecesIsAFailure) {
 }
 
 TEST_F(ModbusTcp, RequestsBeyondTheLimitsAreRefusedWithoutSending) {
-    Start("127.0.3.31");
+    Start();
     ModbusTcpTransactionId = 100;
     std::vector<std::uint16_t> values(200, Sentinel);
     EXPECT_EQ(Read(NameUnit, 0, ModbusTcpMaxReadCount + 1, values), -1);

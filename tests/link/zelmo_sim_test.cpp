@@ -127,11 +127,13 @@ TEST(ZelmoSim, FaultsPickTheirRequests) {
 // A standard master reads with function 3; with the option the unit answers it as its own 107,
 // refusals included, and over the serial line the frame is taken by its length.
 TEST(ZelmoSim, StandardReadIsAnsweredAsTheUnitsRead) {
+    const LoopbackAddress address;
+    ASSERT_TRUE(address.Ok());
     ZelmoSim sim;
     sim.SetRegisters(NetworkUnit, 4, {0x1234, 0xBEEF, 7});
-    ASSERT_TRUE(sim.ListenTcp("127.0.3.42"));
+    ASSERT_TRUE(sim.ListenTcp(address.Text()));
     TTcpClient client;
-    client.SetRemoteHost("127.0.3.42");
+    client.SetRemoteHost(address.c_str());
     client.SetRemotePort("502");
     ASSERT_TRUE(client.Open());
 
