@@ -313,8 +313,9 @@ TEST_F(VntrCommsTest, TimeOutsAreCountedInTicksAfterTheFirst) {
 TEST_F(VntrCommsTest, TheWaitSleepsUntilAnEventOrInput) {
     ASSERT_TRUE(Comms.Open());
     int wakeUps = 0;
+    QObject counting; // the count ends with the test
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
-                     [&] { ++wakeUps; });
+                     &counting, [&] { ++wakeUps; });
     EXPECT_EQ(Transact(ModbusConditions(), ReadRequest, 2).wait, 0);
     // Three ticks of 100 ms; a 3 ms slice would wake about a hundred times.
     EXPECT_LT(wakeUps, 30);
