@@ -2,10 +2,10 @@
 // disconnecting and restarting the unit.
 #include "config/Main1.h"
 
-#include "dialogs/BeepMessageDlg.h"
 #include "config/MsgDisp.h"
 #include "core/NumberText.h"
 #include "core/RegisterMap.h"
+#include "dialogs/BeepMessageDlg.h"
 #include "link/ModbusTcp.h"
 #include "platform/PaintNow.h"
 

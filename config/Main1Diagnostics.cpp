@@ -1,8 +1,8 @@
 // The diagnostics poll: the unit's 40-register block, shown on the G50 and Diagnostics pages,
 // followed by the keep-alive; four failed polls in a row end the connection.
-#include "dialogs/BeepMessageDlg.h"
 #include "config/Main1.h"
 #include "core/RegisterMap.h"
+#include "dialogs/BeepMessageDlg.h"
 #include "platform/Widgets.h"
 
 #include <QPainter>

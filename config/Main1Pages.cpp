@@ -1,9 +1,9 @@
 // Steps that the settings pages of the main window share (Main1Pages.h).
 #include "config/Main1Pages.h"
 
-#include "dialogs/BeepMessageDlg.h"
 #include "core/NumberText.h"
 #include "core/RegisterMap.h"
+#include "dialogs/BeepMessageDlg.h"
 
 #include <QLineEdit>
 #include <QPushButton>

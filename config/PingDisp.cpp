@@ -1,8 +1,8 @@
 #include "config/PingDisp.h"
 
-#include "dialogs/BeepMessageDlg.h"
 #include "config/Main1.h"
 #include "core/NumberText.h"
+#include "dialogs/BeepMessageDlg.h"
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/FormPlacement.h"

@@ -1,11 +1,11 @@
 #include "config/SetMAC.h"
 
-#include "dialogs/BeepMessageDlg.h"
 #include "config/Main1.h"
 #include "config/MsgDisp.h"
+#include "config/WaitMs.h"
 #include "core/NumberText.h"
 #include "core/RegisterMap.h"
-#include "config/WaitMs.h"
+#include "dialogs/BeepMessageDlg.h"
 #include "platform/Cursor.h"
 #include "platform/Dialogs.h"
 #include "platform/FormPlacement.h"

@@ -15,4 +15,3 @@ int MsgWaitForMultipleEvents(std::initializer_list<const ManualResetEvent*> Even
 
 // Dispatches every pending message of the GUI thread and returns.
 void DispatchPendingMessages();
-

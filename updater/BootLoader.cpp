@@ -1,10 +1,10 @@
 #include "updater/BootLoader.h"
 
 #include "BuildSettings.h"
+#include "core/BootFrame.h"
 #include "link/ModbusRtu.h"
 #include "link/RxCondition.h"
 #include "link/VntrComms.h"
-#include "core/BootFrame.h"
 #include "updater/Models.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "updater/Main1.h"
 
+#include "core/BootFrame.h"
 #include "dialogs/BeepMessageDlg.h"
 #include "dialogs/about.h"
 #include "dialogs/commsel.h"
@@ -10,7 +11,6 @@
 #include "platform/IniFiles.h"
 #include "platform/ResourceStream.h"
 #include "platform/Widgets.h"
-#include "core/BootFrame.h"
 #include "updater/Models.h"
 
 #include <QCloseEvent>

@@ -55,7 +55,9 @@ TEST(ErrorReportLoopTest, ExceptionFromAKeyHandlerOfAWindow) {
 
 // An exception unwinding through Qt's event delivery leaks Qt's own bookkeeping of that event;
 // the leak checker of a sanitizer build would report it, though nothing of ours is leaked.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",

@@ -2,8 +2,8 @@
 // simulated Zelmo.
 #include "gui/ZelmoFormFixture.h"
 
-#include "core/RegisterMap.h"
 #include "config/SetMAC.h"
+#include "core/RegisterMap.h"
 
 #include <stdexcept>
 #include <tuple>
