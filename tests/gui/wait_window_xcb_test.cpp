@@ -144,6 +144,12 @@ TEST_F(WaitWindowXcbTest, TheUnitCheckWaitIsOnScreenWhileATcpReadBlocks) {
 } // namespace
 
 // A display of its own when there is one (the test runs under xvfb-run); else every test skips.
+// The xcb platform's D-Bus connection leaves a block of libdbus's unfreed at exit; the leak
+// checker of a sanitizer build would report it, though nothing of ours is leaked.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
     if (const char* display = std::getenv("DISPLAY"); display && *display) {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
