@@ -197,7 +197,7 @@ public:
     void DisableControls();
     void EnableControls();
 
-    // The operation frame (Main1Dispatch.cpp). ShowWaitWindow: the wait text, the window shown
+    // The operation frame (Main1Frame.cpp). ShowWaitWindow: the wait text, the window shown
     // and painted, the hourglass (the cursor is saved only when no wait is open).
     // HideWaitWindow: the window hidden and the saved cursor back. OpenOperation: what a page
     // button does (DisableControls, ShowWaitWindow, set the request). CloseOperation: the end of

@@ -1,7 +1,10 @@
 // The RTU routines that only Zelcfg uses; link_zelcfg alone compiles them.
 #include "core/ModbusPdu.h"
+#include "link/LinkForm.h"
 #include "link/ModbusRtu.h"
 #include "link/ModbusRtuLine.h"
+
+static_assert(ThisLinkForm.CarriesZelcfgRoutines, "only Zelcfg's link carries these routines");
 
 std::int32_t ModbusRtuWriteRegisters(TVntrComms& Comms, std::uint8_t Addr, std::uint8_t Func,
                                      std::uint16_t Reg, std::uint16_t Count,

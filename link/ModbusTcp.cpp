@@ -1,9 +1,12 @@
 #include "link/ModbusTcp.h"
 
 #include "core/ModbusPdu.h"
+#include "link/LinkForm.h"
 
 #include <cstdint>
 #include <limits>
+
+static_assert(ThisLinkForm.CarriesZelcfgRoutines, "only Zelcfg's link carries Modbus TCP");
 
 std::uint16_t ModbusTcpTransactionId = 0;
 

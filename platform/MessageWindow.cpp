@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 
 namespace {
 
 const QEvent::Type MessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Asks a window to handle the messages it held while a hold was on.
+const QEvent::Type DrainEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class MessageEvent : public QEvent {
 public:
@@ -22,26 +25,36 @@ class WindowObject : public QObject {
 public:
     explicit WindowObject(TWndMethod M) : Method(std::move(M)) {}
     bool event(QEvent* e) override {
-        if (e->type() != MessageEventType) return QObject::event(e);
-        TMessage m = static_cast<MessageEvent*>(e)->Message;
-        if (Holds > 0 && !Direct) {
-            // Back to the end of the queue. Every message queued meanwhile goes round the same
-            // way, so the order is kept.
-            QCoreApplication::postEvent(this, new MessageEvent(m));
+        if (e->type() == DrainEventType) {
+            if (Holds == 0) Drain();
             return true;
         }
-        if (Method) Method(m);
+        if (e->type() != MessageEventType) return QObject::event(e);
+        // Every message goes through the queue of held ones, so a message handled by a nested
+        // loop (a reply wait inside a handler) never overtakes one posted before it.
+        Held.push_back(static_cast<MessageEvent*>(e)->Message);
+        if (Holds == 0 || Direct) Drain();
         return true;
     }
+    void Drain() {
+        while (!Held.empty()) {
+            TMessage m = Held.front();
+            Held.pop_front();
+            if (Method) Method(m);
+        }
+    }
     TWndMethod Method;
-    bool Direct = false; // handled at once, hold or not
+    bool Direct = false;       // handled at once, hold or not
+    std::deque<TMessage> Held; // taken from the queue, not handled yet; GUI thread only
 };
 
-// Handles every message already posted to Window now.
+// Handles every message already posted to Window, and every one it holds, now.
 void SendPosted(WindowObject* Window) {
+    const bool direct = Window->Direct;
     Window->Direct = true;
     QCoreApplication::sendPostedEvents(Window, MessageEventType);
-    Window->Direct = false;
+    Window->Drain();
+    Window->Direct = direct;
 }
 
 // Handles are looked up under this lock, and a post happens while it is held, so a window can
@@ -88,7 +101,12 @@ void HoldPostedMessages() {
 }
 
 void ReleasePostedMessages() {
-    if (Holds > 0) --Holds;
+    if (Holds == 0 || --Holds > 0) return;
+    // The held messages are handled from the event loop, after the caller has returned to it,
+    // and before any message posted later.
+    std::lock_guard<std::mutex> lock(RegistryLock);
+    for (const auto& [handle, window] : Registry)
+        if (!window->Held.empty()) QCoreApplication::postEvent(window, new QEvent(DrainEventType));
 }
 
 bool PostMessage(HWND Wnd, std::uint32_t Msg, std::uintptr_t WParam, std::intptr_t LParam) {

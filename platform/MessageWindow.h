@@ -27,9 +27,9 @@ void DeallocateHWnd(HWND Wnd);
 // Handles at once, in the calling (GUI) thread, every message already posted to Wnd.
 void DispatchPostedMessages(HWND Wnd);
 
-// GUI thread only. While a hold is on (holds nest), posted messages stay queued: they are handled
-// after the last release, in the order they were posted. DispatchPostedMessages and
-// DeallocateHWnd still handle them at once.
+// GUI thread only. While a hold is on (holds nest), posted messages are kept unhandled: they are
+// handled from the event loop once the last hold is released, in the order they were posted and
+// before any posted later. DispatchPostedMessages and DeallocateHWnd still handle them at once.
 void HoldPostedMessages();
 void ReleasePostedMessages();
 

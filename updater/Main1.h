@@ -112,7 +112,7 @@ private:
     TBootLoader BootLoader();
 
     QLabel* FPanels[2] = {nullptr, nullptr};
-    bool FUpdating = false;       // Start pressed, step 99 not yet run
+    bool FUpdating = false;       // Start pressed, the idle step not yet run
     bool FStepRunning = false;    // inside WMUpdateStep
     bool FCloseRequested = false; // the window was closed while a step ran
 };

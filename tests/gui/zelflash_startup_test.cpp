@@ -108,7 +108,7 @@ TEST(ZelflashStartup, CaptionAndExpectedModelByModel) {
         {5106, 100, "Tessock Vasko Firmware Update v1.00", 5105},
         {5107, 7, "Tessock Rondel Firmware Update v0.07", 5105},
         {5110, 1234, "Corvia Tobin v12.34", 5110},
-        {5105, 105, "", 5105}, // not in the table
+        {5105, 105, "", 5105}, // in the table, without a caption
         {4242, 105, "", 4242},
     };
     for (const Case& c : cases) {

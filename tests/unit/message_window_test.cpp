@@ -43,6 +43,43 @@ TEST(MessageWindow, HandlesMessagesInPostOrderInTheGuiThread) {
     DeallocateHWnd(wnd);
 }
 
+// Messages taken from the queue under a hold wait unhandled, while another thread goes on
+// posting; after the release all are handled in post order, also when a handler runs a loop of
+// its own (as a reply wait does) that meets the later ones.
+TEST(MessageWindow, AHoldKeepsMessagesUnhandledAndInPostOrder) {
+    std::vector<std::uintptr_t> seen;
+    bool nested = false;
+    HWND wnd = AllocateHWnd([&](TMessage& m) {
+        seen.push_back(m.WParam);
+        if (!nested) {
+            nested = true;
+            QCoreApplication::processEvents();
+        }
+    });
+    HoldPostedMessages();
+    std::atomic<int> posted = 0;
+    std::thread poster([&] {
+        for (std::uintptr_t i = 0; i < 200; ++i) {
+            PostMessage(wnd, WM_TEST, i, 0);
+            ++posted;
+            if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // The loop runs while the thread posts: what it takes from the queue stays unhandled.
+    ProcessUntil([&] { return posted == 200; });
+    poster.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen.empty());
+    ReleasePostedMessages();
+    EXPECT_TRUE(seen.empty()) << "handled from the event loop, not by the release";
+    ProcessUntil([&] { return seen.size() == 200; });
+    std::vector<std::uintptr_t> expected(200);
+    for (std::uintptr_t i = 0; i < 200; ++i)
+        expected[i] = i;
+    EXPECT_EQ(seen, expected);
+    DeallocateHWnd(wnd);
+}
+
 TEST(MessageWindow, ReleaseHandlesWhatWasPostedThenRefusesPosts) {
     std::vector<std::uintptr_t> seen;
     HWND wnd = AllocateHWnd([&](TMessage& m) { seen.push_back(m.WParam); });
