@@ -15,7 +15,6 @@ namespace {
 using ModbusPdu::GetWord;
 
 constexpr int BufferSize = 256;
-constexpr int MbapLength = ModbusTcpMbapLength;
 
 // The counter moves on after every transaction, also when one is refused or fails.
 struct TransactionIdAdvance {
@@ -33,7 +32,7 @@ std::int32_t Transact(TTcpClient& Client, const std::uint8_t* Request, std::uint
     const std::uint8_t func = Request[7];
     Client.SendBuf(Request, RequestLen, 0);
     if (!Client.WaitForData(TimeoutTicks * 100)) return 0;
-    Received = Client.ReceiveBuf(Reply, MbapLength + ReplyPduLength, 0);
+    Received = Client.ReceiveBuf(Reply, ModbusTcpMbapLength + ReplyPduLength, 0);
     if (Received < 8) return -1;
     if (GetWord(Reply) != id || GetWord(Reply + 2) != 0 || Reply[6] != unitId) return -1;
     switch (ModbusPdu::KindOf(func, Reply[7])) {
@@ -135,7 +134,8 @@ std::int32_t ModbusTcpReadRegisters(TTcpClient& Client, std::uint8_t UnitId, std
     if (result != 1) return result;
     // A reply that came in more than one piece is not completed by a second receive; no value
     // is taken from bytes that did not arrive.
-    if (received < MbapLength + replyPdu) return -1;
-    ModbusPdu::TakeValues(reply + MbapLength, received - MbapLength, Count, Values);
+    if (received < ModbusTcpMbapLength + replyPdu) return -1;
+    ModbusPdu::TakeValues(reply + ModbusTcpMbapLength, received - ModbusTcpMbapLength, Count,
+                          Values);
     return 1;
 }

@@ -265,7 +265,6 @@ std::int32_t TVntrComms::WaitReply() {
         case 2:
             return FStatus;
         case WaitInput:
-        case WaitTimedOut:
             DispatchPendingMessages();
             break;
         default:

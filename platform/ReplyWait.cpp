@@ -7,13 +7,15 @@
 
 namespace {
 
+constexpr int NoneSet = -1;
+
 int LowestSet(std::initializer_list<const ManualResetEvent*> Events) {
     int i = 0;
     for (const ManualResetEvent* e : Events) {
         if (e->IsSet()) return i;
         ++i;
     }
-    return WaitTimedOut;
+    return NoneSet;
 }
 
 bool AllExist(std::initializer_list<const ManualResetEvent*> Events) {

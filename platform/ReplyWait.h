@@ -4,7 +4,6 @@
 
 class ManualResetEvent;
 
-constexpr int WaitTimedOut = -1;
 constexpr int WaitInput = -2;
 constexpr int WaitFailed = -3;
 
