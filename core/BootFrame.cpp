@@ -36,28 +36,34 @@ Bytes StuffFrame(const Bytes& payload) {
     return frame;
 }
 
-Bytes Unstuff(const std::uint8_t* capture, std::size_t length) {
-    Bytes out;
+UnstuffedReply Unstuff(const std::uint8_t* capture, std::size_t length) {
+    UnstuffedReply reply;
+    Bytes& out = reply.bytes;
     out.reserve(length);
     for (std::size_t i = 0; i < length; ++i) {
         if (capture[i] == DLE) {
             if (++i >= length) break;
+            // The first pair after the DLE STX that ends in ETX closes the frame.
+            if (capture[i] == ETX && i > 1 && reply.frameLength == 0)
+                reply.frameLength = out.size() + 1;
         }
         out.push_back(capture[i]);
     }
-    return out;
+    if (reply.frameLength == 0) reply.frameLength = out.size();
+    return reply;
 }
 
-bool ReplyChecksumOk(const Bytes& unstuffed) {
-    if (unstuffed.size() < 3) return true;
-    return SumBytes(unstuffed.data(), 1, std::uint16_t(unstuffed.size() - 2)) == 0;
+bool ReplyChecksumOk(const UnstuffedReply& reply) {
+    const Bytes& b = reply.bytes;
+    if (b.size() < 3) return true;
+    return SumBytes(b.data(), 1, std::uint16_t(b.size() - 2)) == 0;
 }
 
-void CopyReplyData(const Bytes& unstuffed, std::uint8_t Count, std::uint8_t* Reply) {
-    // Data lies between STX, command, count and the checksum, ETX at the end.
-    const std::size_t carried = unstuffed.size() > 5 ? unstuffed.size() - 5 : 0;
+void CopyReplyData(const UnstuffedReply& reply, std::uint8_t Count, std::uint8_t* Reply) {
+    // STX, command, count, the data, checksum, ETX.
+    const std::size_t carried = reply.frameLength > 5 ? reply.frameLength - 5 : 0;
     for (std::size_t i = 0; i < Count; ++i)
-        Reply[i] = i < carried ? unstuffed[3 + i] : 0;
+        Reply[i] = i < carried ? reply.bytes[3 + i] : 0;
 }
 
 } // namespace zelflash

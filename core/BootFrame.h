@@ -35,15 +35,25 @@ inline Bytes BootFrame(std::uint8_t Cmd, std::uint8_t Count, const std::uint8_t*
     return StuffFrame(BootPayload(Cmd, Count, Data, DataLen));
 }
 
+// A reply capture unstuffed from its DLE STX on.
+struct UnstuffedReply {
+    // Every byte captured, those after the frame's end included.
+    Bytes bytes;
+    // bytes[0, frameLength) is the frame, STX through the ETX of its first DLE ETX (a $10 that
+    // stands for a data byte is no DLE); all of bytes when the capture holds no DLE ETX.
+    std::size_t frameLength = 0;
+};
+
 // A $10 is dropped and the byte after it taken whatever it is; other bytes are taken.
-Bytes Unstuff(const std::uint8_t* capture, std::size_t length);
+UnstuffedReply Unstuff(const std::uint8_t* capture, std::size_t length);
 
-// The checksum test on an unstuffed reply: all bytes but the first and the last sum to 0.
+// The checksum test over the whole capture: all bytes but the first and the last sum to 0.
 // Fewer than three bytes pass.
-bool ReplyChecksumOk(const Bytes& unstuffed);
+bool ReplyChecksumOk(const UnstuffedReply& reply);
 
-// Count data bytes of an unstuffed reply into Reply (from the byte after STX, command and count).
-// A reply with fewer data bytes gives zeros for the rest: never its checksum, ETX or stale bytes.
-void CopyReplyData(const Bytes& unstuffed, std::uint8_t Count, std::uint8_t* Reply);
+// Count data bytes of the frame into Reply: those after STX, command and count, before the
+// checksum. A frame with fewer data bytes gives zeros for the rest: never its checksum, ETX or
+// the bytes after it.
+void CopyReplyData(const UnstuffedReply& reply, std::uint8_t Count, std::uint8_t* Reply);
 
 } // namespace zelflash

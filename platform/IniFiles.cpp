@@ -4,26 +4,68 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringList>
+#include <QStringDecoder>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
-struct IniText {
-    QStringList lines;
-    QString lineEnd = QStringLiteral("\n");
+// One line of the file: its bytes are written back untouched unless the line itself is written.
+struct IniLine {
+    QByteArray bytes; // without the line end
+    QByteArray end;   // "\r\n", "\n", or empty for a last line without one
+    QString text;     // decoded, for matching and reading
 };
+
+struct IniText {
+    std::vector<IniLine> lines;
+    QByteArray lineEnd = "\n"; // for lines the program adds
+};
+
+// Decoded as the whole file would be: a byte-order mark is skipped only at the start of the file.
+QString Decode(const QByteArray& bytes, bool startOfFile) {
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           startOfFile ? QStringConverter::Flag::Stateless
+                                       : QStringConverter::Flag::Stateless |
+                                             QStringConverter::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
+IniLine MakeLine(const QByteArray& bytes, const QByteArray& end, bool startOfFile = false) {
+    return IniLine{bytes, end, Decode(bytes, startOfFile)};
+}
 
 IniText Load(const QString& fileName) {
     IniText text;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return text;
-    QString all = QString::fromUtf8(file.readAll());
-    if (all.contains(QLatin1String("\r\n"))) text.lineEnd = QStringLiteral("\r\n");
-    all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.lines = all.split(QLatin1Char('\n'));
-    if (!text.lines.isEmpty() && text.lines.back().isEmpty()) text.lines.removeLast();
+    const QByteArray all = file.readAll();
+    if (all.contains("\r\n")) text.lineEnd = "\r\n";
+    for (qsizetype from = 0; from < all.size();) {
+        qsizetype newline = all.indexOf('\n', from);
+        if (newline < 0) newline = all.size();
+        qsizetype contentEnd = newline;
+        if (newline < all.size() && newline > from && all[newline - 1] == '\r') --contentEnd;
+        const qsizetype next = std::min(newline + 1, all.size());
+        text.lines.push_back(MakeLine(all.sliced(from, contentEnd - from),
+                                      all.sliced(contentEnd, next - contentEnd), from == 0));
+        from = next;
+    }
     return text;
+}
+
+QByteArray Join(const IniText& text) {
+    QByteArray data;
+    for (const IniLine& line : text.lines)
+        data += line.bytes + line.end;
+    return data;
+}
+
+// Adds a line before index at; a last line without a line end gets the file's one first.
+void Insert(IniText& text, std::size_t at, const QByteArray& bytes) {
+    if (at > 0 && text.lines[at - 1].end.isEmpty()) text.lines[at - 1].end = text.lineEnd;
+    text.lines.insert(text.lines.begin() + qsizetype(at), MakeLine(bytes, text.lineEnd));
 }
 
 // The name of a section header line, or nothing.
@@ -46,20 +88,21 @@ bool Same(const QString& a, const QString& b) {
 
 // Line range of a section's body: [first, end) where end is the next header or the end of file.
 struct Range {
-    qsizetype header = -1, first = 0, end = 0;
+    std::ptrdiff_t header = -1;
+    std::size_t first = 0, end = 0;
 };
 
-Range FindSection(const QStringList& lines, const QString& section) {
+Range FindSection(const std::vector<IniLine>& lines, const QString& section) {
     Range r;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto name = SectionName(lines[i]);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto name = SectionName(lines[i].text);
         if (!name) continue;
         if (r.header >= 0) {
             r.end = i;
             return r;
         }
         if (Same(*name, section)) {
-            r.header = i;
+            r.header = std::ptrdiff_t(i);
             r.first = i + 1;
         }
     }
@@ -67,12 +110,13 @@ Range FindSection(const QStringList& lines, const QString& section) {
     return r;
 }
 
-qsizetype FindKey(const QStringList& lines, const Range& r, const QString& ident) {
-    for (qsizetype i = r.first; i < r.end; ++i) {
-        const auto key = KeyName(lines[i]);
+std::optional<std::size_t> FindKey(const std::vector<IniLine>& lines, const Range& r,
+                                   const QString& ident) {
+    for (std::size_t i = r.first; i < r.end; ++i) {
+        const auto key = KeyName(lines[i].text);
         if (key && Same(*key, ident)) return i;
     }
-    return -1;
+    return std::nullopt;
 }
 
 std::optional<QString> Lookup(const QString& fileName, const QString& section,
@@ -80,9 +124,10 @@ std::optional<QString> Lookup(const QString& fileName, const QString& section,
     const IniText text = Load(fileName);
     const Range r = FindSection(text.lines, section);
     if (r.header < 0) return std::nullopt;
-    const qsizetype i = FindKey(text.lines, r, ident);
-    if (i < 0) return std::nullopt;
-    QString value = text.lines[i].mid(text.lines[i].indexOf(QLatin1Char('=')) + 1).trimmed();
+    const auto i = FindKey(text.lines, r, ident);
+    if (!i) return std::nullopt;
+    const QString& line = text.lines[*i].text;
+    QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
     // A value in matching quotes reads without them.
     if (value.size() >= 2 &&
         (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
@@ -114,24 +159,25 @@ bool TIniFile::ValueExists(const QString& Section, const QString& Ident) const {
 
 void TIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
     IniText text = Load(FFileName);
-    const QString line = Ident + QLatin1Char('=') + Value;
+    const QByteArray line = (Ident + QLatin1Char('=') + Value).toUtf8();
     const Range r = FindSection(text.lines, Section);
     if (r.header < 0) {
-        text.lines << QLatin1Char('[') + Section + QLatin1Char(']') << line;
-    } else if (const qsizetype i = FindKey(text.lines, r, Ident); i >= 0) {
-        text.lines[i] = line;
+        Insert(text, text.lines.size(), (QLatin1Char('[') + Section + QLatin1Char(']')).toUtf8());
+        Insert(text, text.lines.size(), line);
+    } else if (const auto i = FindKey(text.lines, r, Ident)) {
+        text.lines[*i] = MakeLine(line, text.lines[*i].end);
     } else {
         // After the section's last non-blank line.
-        qsizetype at = r.end;
-        while (at > r.first && text.lines[at - 1].trimmed().isEmpty())
+        std::size_t at = r.end;
+        while (at > r.first && text.lines[at - 1].text.trimmed().isEmpty())
             --at;
-        text.lines.insert(at, line);
+        Insert(text, at, line);
     }
 
     // Written beside the file and renamed over it, so a failed write leaves the old settings whole.
     QSaveFile file(FFileName);
     file.setDirectWriteFallback(true);
-    const QByteArray data = (text.lines.join(text.lineEnd) + text.lineEnd).toUtf8();
+    const QByteArray data = Join(text);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw EIniFileException("Unable to write to " + FFileName.toStdString());
 }

@@ -1,5 +1,5 @@
 // INI files read and written key by key; every call reads the file afresh and a write rewrites it
-// keeping all other lines as they are.
+// keeping every other line byte for byte, its line end included.
 #pragma once
 
 #include <QString>
@@ -19,7 +19,9 @@ public:
 
     // Sections and keys are matched without regard to case.
     QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
-    // Decimal, or hexadecimal after "$" or "0x"; anything else gives Default.
+    // The value as an edit box's text is taken (StrToIntDef): blanks around it, an optional "+" or
+    // "-", then decimal digits 0 to 9, or hexadecimal digits after "$", "x", "X", "0x" or "0X".
+    // Anything else, or a value outside an int, gives Default.
     int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
     bool SectionExists(const QString& Section) const;
     bool ValueExists(const QString& Section, const QString& Ident) const;

@@ -44,7 +44,7 @@ int TBootLoader::BootTransaction(TVntrComms& Comms, std::uint8_t Cmd, std::uint8
     if (r == 1) {
         std::uint8_t capture[201];
         const std::uint16_t n = Comms.GetReply(1, capture, 200, 1, -1, -1);
-        const Bytes unstuffed = Unstuff(capture, n);
+        const UnstuffedReply unstuffed = Unstuff(capture, n);
         if (ReplyChecksumOk(unstuffed))
             CopyReplyData(unstuffed, Count, Reply);
         else

@@ -34,9 +34,10 @@ protected:
         qunsetenv("ZEL_COM1");
     }
 
-    // The device reads the request (expected length) and answers with the given chunks.
-    int Exchange(std::uint8_t cmd, std::uint8_t count, std::size_t requestLen,
-                 std::vector<Bytes> chunks, std::uint8_t* reply, std::uint16_t timeOut = 30) {
+    // The device reads the request (expected length) and answers with the given chunks while
+    // the transaction runs.
+    template <class Transaction>
+    auto Serve(std::size_t requestLen, const std::vector<Bytes>& chunks, Transaction transaction) {
         std::thread device([&] {
             request = pty.Read(requestLen, std::chrono::milliseconds(2000));
             for (const Bytes& c : chunks) {
@@ -44,9 +45,17 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
-        const int r = TBootLoader::BootTransaction(comms, cmd, count, 0, nullptr, timeOut, reply);
+        const auto result = transaction();
         device.join();
-        return r;
+        return result;
+    }
+
+    int Exchange(std::uint8_t cmd, std::uint8_t count, std::size_t requestLen,
+                 const std::vector<Bytes>& chunks, std::uint8_t* reply,
+                 std::uint16_t timeOut = 30) {
+        return Serve(requestLen, chunks, [&] {
+            return TBootLoader::BootTransaction(comms, cmd, count, 0, nullptr, timeOut, reply);
+        });
     }
 
     PtyPair pty;
@@ -73,6 +82,7 @@ TEST_F(BootTransactionTest, RepliesToTheModelRequest) {
         // A stuffed $10 before $03 is data, not the end; a DLE ETX after a stuffed $10 is.
         {"data $10 $03", {"10 02 00 02 10 10 03 EB 10 03"}, 1, "1003"},
         {"checksum $10", {"10 02 00 02 12 DC 10 10 10 03"}, 1, "12DC"},
+        {"bytes after the end fail the checksum", {"10 02 00 02 12 34 B8 10 03 01"}, -1, "AAAA"},
     };
     for (const Case& c : cases) {
         std::vector<Bytes> chunks;
@@ -85,6 +95,17 @@ TEST_F(BootTransactionTest, RepliesToTheModelRequest) {
                   QByteArray(c.reply))
             << c.name;
     }
+}
+
+TEST_F(BootTransactionTest, TheModelNumberEndsAtTheReplysEnd) {
+    TBootLoader loader(comms);
+    // The reply's checksum and ETX, then bytes that keep the sum at 0: no data, model 0.
+    EXPECT_EQ(
+        Serve(7, {Hex("10 02 00 02 FE 10 03 FD 00")}, [&] { return loader.ReadModelNumber(); }),
+        0u);
+    EXPECT_EQ(Serve(7, {Hex("10 02 00 02 12 34 B8 10 03 FD 00")},
+                    [&] { return loader.ReadModelNumber(); }),
+              0x1234u);
 }
 
 TEST_F(BootTransactionTest, StrayDleBeforeTheReplyEndsByTimeOut) {

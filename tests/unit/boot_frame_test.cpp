@@ -84,11 +84,24 @@ TEST(BootFrame, SumBytes) {
     EXPECT_EQ(SumBytes(data, 3, 2), 0x00) << "Last below First";
 }
 
-TEST(BootFrame, UnstuffTakesTheByteAfterEveryDle) {
-    const Bytes capture = Hex("10 02 08 04 12 10 10 03 78 57 10 03");
-    EXPECT_EQ(ToHex(Unstuff(capture.data(), capture.size())), "02 08 04 12 10 03 78 57 03");
-    const Bytes trailingDle = Hex("10 02 10");
-    EXPECT_EQ(ToHex(Unstuff(trailingDle.data(), trailingDle.size())), "02");
+TEST(BootFrame, UnstuffTakesTheByteAfterEveryDleAndFindsTheFramesEnd) {
+    const struct {
+        const char* capture;
+        const char* bytes;
+        std::size_t frameLength;
+    } cases[] = {
+        {"10 02 08 04 12 10 10 03 78 57 10 03", "02 08 04 12 10 03 78 57 03", 9},
+        {"10 02 10 03 10 03 55", "02 03 03 55", 2},
+        {"10 02 10 10 10 03 AB", "02 10 03 AB", 3},
+        {"10 02 10", "02", 1},
+        {"10 02 00 03 55", "02 00 03 55", 4}, // no DLE ETX: all of it
+    };
+    for (const auto& c : cases) {
+        const Bytes capture = Hex(c.capture);
+        const UnstuffedReply reply = Unstuff(capture.data(), capture.size());
+        EXPECT_EQ(ToHex(reply.bytes), c.bytes) << c.capture;
+        EXPECT_EQ(reply.frameLength, c.frameLength) << c.capture;
+    }
 }
 
 TEST(BootFrame, ReplyChecksumAndData) {
@@ -105,10 +118,18 @@ TEST(BootFrame, ReplyChecksumAndData) {
         {"empty frame", "10 02 10 03", 2, true, "00 00 AA AA"},
         {"stuffed data", "10 02 08 04 13 F5 10 10 03 D9 10 03", 4, true, "13 F5 10 03"},
         {"short reply: data then zeros", "10 02 00 02 12 EC 10 03", 2, true, "12 00 AA AA"},
+        // Bytes after the DLE ETX count in the checksum but are never data.
+        {"trailing bytes: the checksum and ETX are not data", "10 02 00 02 FE 10 03 FD 00", 2, true,
+         "00 00 AA AA"},
+        {"trailing bytes after data", "10 02 08 04 13 F5 EC 10 03 FD 55", 4, true, "13 F5 00 00"},
+        {"trailing bytes that fail the checksum", "10 02 00 02 12 34 B8 10 03 01", 2, false,
+         "AA AA AA AA"},
+        {"a stuffed DLE ETX in the data, then bytes", "10 02 00 02 10 10 03 EB 10 03 FD 55", 2,
+         true, "10 03 AA AA"},
     };
     for (const auto& c : cases) {
         const Bytes capture = Hex(c.capture);
-        const Bytes unstuffed = Unstuff(capture.data(), capture.size());
+        const UnstuffedReply unstuffed = Unstuff(capture.data(), capture.size());
         std::uint8_t reply[4] = {0xAA, 0xAA, 0xAA, 0xAA};
         const bool ok = ReplyChecksumOk(unstuffed);
         EXPECT_EQ(ok, c.ok) << c.name;

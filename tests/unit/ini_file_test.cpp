@@ -48,6 +48,44 @@ TEST_F(IniFileTest, WriteKeepsOtherSectionsCommentsAndLineEnds) {
                           "IP_Address=1.2.3.4\r\n\r\n[Last]\r\nB=2\r\n[New]\r\nK=v\r\n");
 }
 
+TEST_F(IniFileTest, AWriteKeepsTheBytesOfEveryOtherLine) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"8-bit comment and section",
+         "; Einstellungen f\xFCr "
+         "B\xFCro\r\n[B\xFCro]\r\nRaum=Gr\xFCn\r\n[Options]\r\nComms_Port=3\r\n",
+         "; Einstellungen f\xFCr "
+         "B\xFCro\r\n[B\xFCro]\r\nRaum=Gr\xFCn\r\n[Options]\r\nComms_Port=9\r\n"},
+        {"invalid UTF-8, a sequence cut at the line end",
+         "[Options]\n\xC3\x28=\xFF\xFE\nComms_Port=3\n; \xE2\x82\n",
+         "[Options]\n\xC3\x28=\xFF\xFE\nComms_Port=9\n; \xE2\x82\n"},
+        {"control characters", "; a\tb \x01\x7F\r\n[Options]\r\nComms_Port=3\r\n",
+         "; a\tb \x01\x7F\r\n[Options]\r\nComms_Port=9\r\n"},
+        {"both line ends, each kept", "[Other]\nA=1\r\n[Options]\r\nComms_Port=3\nB=2\r\n",
+         "[Other]\nA=1\r\n[Options]\r\nComms_Port=9\nB=2\r\n"},
+        {"both line ends, a new line takes CR LF", "[Options]\nB=2\r\n[Other]\nA=1\n",
+         "[Options]\nB=2\r\nComms_Port=9\r\n[Other]\nA=1\n"},
+        {"no last line end, the line written", "; f\xFCr\r\n[Options]\r\nComms_Port=3",
+         "; f\xFCr\r\n[Options]\r\nComms_Port=9"},
+        {"no last line end, a line added after it", "; f\xFCr\n[Options]\nIP_Address=1.2.3.4",
+         "; f\xFCr\n[Options]\nIP_Address=1.2.3.4\nComms_Port=9\n"},
+        {"no last line end, a section added", "; f\xFCr", "; f\xFCr\n[Options]\nComms_Port=9\n"},
+        {"a byte-order mark before the section",
+         "\xEF\xBB\xBF[Options]\r\nComms_Port=3\r\n; f\xFCr\r\n",
+         "\xEF\xBB\xBF[Options]\r\nComms_Port=9\r\n; f\xFCr\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteText(c.before);
+        TIniFile ini(Path());
+        ini.WriteInteger("Options", "Comms_Port", 9);
+        EXPECT_EQ(ReadText().toHex(' ').toStdString(), c.after.toHex(' ').toStdString()) << c.name;
+        EXPECT_EQ(ini.ReadInteger("Options", "Comms_Port", 1), 9) << c.name;
+    }
+}
+
 TEST_F(IniFileTest, ReadsIntegersWithTheirDefault) {
     const struct {
         const char* value;
