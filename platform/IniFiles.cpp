@@ -25,10 +25,9 @@ struct IniText {
 
 // Decoded as the whole file would be: a byte-order mark is skipped only at the start of the file.
 QString Decode(const QByteArray& bytes, bool startOfFile) {
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           startOfFile ? QStringConverter::Flag::Stateless
-                                       : QStringConverter::Flag::Stateless |
-                                             QStringConverter::Flag::ConvertInitialBom);
+    QStringConverter::Flags flags = QStringConverter::Flag::Stateless;
+    if (!startOfFile) flags |= QStringConverter::Flag::ConvertInitialBom;
+    QStringDecoder decoder(QStringConverter::Utf8, flags);
     return decoder(bytes);
 }
 
